@@ -68,7 +68,7 @@ ImportReport importCueList (Project& project, const ImportResult& list, const Im
         return report;
 
     if (options.makeCharacterTracks)
-        if ((report.characterTracks = project.addCharacterTracks (cues)) > 0)
+        if ((report.characterTracks = project.tracks().addCharacterTracks (cues)) > 0)
             report.messages.add (counted (report.characterTracks, TRANS (" traccia Dialoghi creata (una per personaggio)."),
                                           TRANS (" tracce Dialoghi create (una per personaggio).")));
 
@@ -76,7 +76,7 @@ ImportReport importCueList (Project& project, const ImportResult& list, const Im
         report.cues = project.cues().setCues (cues, options.replace);
 
     if (! project.session().adrCues.empty())
-        project.setCurrentCue (project.session().adrCues.front().id);
+        project.selector().setCurrentCue (project.session().adrCues.front().id);
 
     return report;
 }

@@ -107,7 +107,7 @@ bool alreadyPresent (const Project& project, int cueId, const juce::File& file)
 int targetTrack (Project& project, const AdrCue& cue)
 {
     int track = project.cues().trackForCharacter (cue);
-    if (track < 0 && cue.character.trim().isNotEmpty() && project.addCharacterTracks ({ cue }) > 0)
+    if (track < 0 && cue.character.trim().isNotEmpty() && project.tracks().addCharacterTracks ({ cue }) > 0)
         track = project.cues().trackForCharacter (cue);
     if (track >= 0)
         return track;
@@ -115,7 +115,7 @@ int targetTrack (Project& project, const AdrCue& cue)
         return project.selection().adrTargetTrack;
     if (project.findTrack (project.selection().currentTrack) != nullptr)
         return project.selection().currentTrack;
-    return project.addTrack();
+    return project.tracks().addTrack();
 }
 } // namespace
 

@@ -34,7 +34,7 @@ MidiListen::MidiListen()
     formats.registerBasicFormats();
     project = std::make_unique<vesk::Project> (formats, 48000.0);
     while (project->session().tracks.size() < 8)
-        project->addTrack();
+        project->tracks().addTrack();
     surface = std::make_unique<vesk::surface::Surface> (*project, vesk::surface::Callbacks {});
 }
 

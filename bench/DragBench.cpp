@@ -25,7 +25,7 @@ void fillSession (Project& p)
 
     for (int t = 0; t < 64; ++t)
     {
-        p.createTrack();
+        p.tracks().createTrack();
         auto& track = fieldsOf (p).session.tracks.back();
         for (int c = 0; c < 500; ++c)
         {
@@ -90,7 +90,7 @@ void timelineDragEvent (benchmark::State& state)
 
     // Clips 101 of tracks 1, 2 and 3, the one on track 2 grabbed
     const auto& grabbed = p.session().tracks[2].clips[101];
-    p.setSelectedClips ({ p.session().tracks[1].clips[101].id, grabbed.id, p.session().tracks[3].clips[101].id });
+    p.selector().setSelectedClips ({ p.session().tracks[1].clips[101].id, grabbed.id, p.session().tracks[3].clips[101].id });
     const auto r = view.clipBounds (2, grabbed);
     const auto from = r.getCentre().roundToInt();
     view.mouseDown (eventAt (view, from));

@@ -398,7 +398,7 @@ void pictureWhileRecording (benchmark::State& state)
             return;
         }
 
-        p.createTrack();
+        p.tracks().createTrack();
         vesk::AdrCue cue;
         cue.number = 1;
         cue.character = "Sam";

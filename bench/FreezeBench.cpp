@@ -108,9 +108,9 @@ void freezeTenMinuteTrack (benchmark::State& state)
     formats.registerBasicFormats();
     Project project (formats, rate, ProjectLinks { nullptr, nullptr, &projectRenderer() });
 
-    const auto trackId = project.createTrack();
-    auto& track = *project.findTrack (trackId);
-    track.name = "Dialoghi";
+    const auto trackId = project.tracks().createTrack();
+    const auto& track = *project.findTrack (trackId);
+    project.tracks().renameTrack (trackId, "Dialoghi");
     applyRolePreset (*track.live, 1);   // the dialogue strip
     track.live->eq.enabled = true;
     track.live->comp.on = true;
@@ -123,7 +123,7 @@ void freezeTenMinuteTrack (benchmark::State& state)
     clip.id = 1;
     clip.asset = speechLike();
     clip.length = clip.asset->getLength();
-    track.clips.push_back (clip);
+    project.replaceTrackClips ((size_t) project.trackIndex (trackId), { clip });
 
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                             .getNonexistentChildFile ("quillory-bench-freeze", "", false);
@@ -131,7 +131,7 @@ void freezeTenMinuteTrack (benchmark::State& state)
     double elapsed = 0.0;
     for (auto _ : state)
     {
-        project.findTrack (trackId)->frozen = nullptr;
+        project.renders().unfreezeTrack (trackId);
 
         bool finished = false;
         juce::String text;
@@ -154,7 +154,7 @@ void freezeTenMinuteTrack (benchmark::State& state)
     }
 
     // The plug-in's last references come back to this thread before it goes.
-    project.findTrack (trackId)->frozen = nullptr;
+    project.renders().unfreezeTrack (trackId);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     folder.deleteRecursively();
 

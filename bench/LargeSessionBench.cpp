@@ -176,7 +176,7 @@ void largeSession (benchmark::State& state)
             }
             for (int t = 0; t < tracks; ++t)
             {
-                project.createTrack();
+                project.tracks().createTrack();
                 auto asset = std::make_shared<Asset>();
                 asset->file = media.getChildFile ("traccia" + juce::String (t % files + 1) + ".flac");
                 asset->name = asset->file.getFileNameWithoutExtension();

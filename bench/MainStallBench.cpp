@@ -112,7 +112,7 @@ void cueRecordingStart (benchmark::State& state)
             state.SkipWithError ("the JACK device did not open");
             return;
         }
-        p.createTrack();
+        p.tracks().createTrack();
         AdrCue cue;
         cue.number = 1;
         cue.character = "Sam";

@@ -26,7 +26,7 @@ void fillSession (MainComponent& main)
     auto& p = main.getProject();
     for (int t = 0; t < 64; ++t)
     {
-        p.createTrack();
+        p.tracks().createTrack();
         auto chain = std::make_shared<InsertChain>();
         for (int i = 0; i < 8; ++i)
         {
@@ -107,7 +107,7 @@ void handOverTake (benchmark::State& state, bool onTheMessageThread)
     auto& engine = main.getEngine();
     engine.recording.setRate (48000);
     engine.recording.setBits (24);
-    const int track = project.addTrack();
+    const int track = project.tracks().addTrack();
     const auto master = writeDeviceRateTake();
     const auto take = master.getSiblingFile ("quillory-bench-take.wav");
     juce::MessageManager::getInstance()->runDispatchLoopUntil (500);   // the window's start-up messages

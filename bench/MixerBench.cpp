@@ -53,7 +53,7 @@ struct MixerRig
         fieldsOf (*project).session.tracks.clear();
         for (int t = 0; t < 64; ++t)
         {
-            project->createTrack();
+            project->tracks().createTrack();
             auto& track = fieldsOf (*project).session.tracks.back();
             track.name = "Traccia " + juce::String (t + 1);
             if (moving)

@@ -22,7 +22,7 @@ void fillSession (Project& p, int tracks, int clipsPerTrack)
 
     for (int t = 0; t < tracks; ++t)
     {
-        p.createTrack();
+        p.tracks().createTrack();
         auto& track = fieldsOf (p).session.tracks.back();
         track.clips.reserve ((size_t) clipsPerTrack);
         for (int c = 0; c < clipsPerTrack; ++c)

@@ -65,7 +65,7 @@ void previewOnASession (benchmark::State& state)
     values.tcFormat = 2;
     values.tcStart = 3600.0;
     project.setSettings (values);
-    project.createTrack();
+    project.tracks().createTrack();
     auto asset = std::make_shared<vesk::Asset>();
     asset->missing = true;
     asset->length = (juce::int64) count * 4 * 1920;

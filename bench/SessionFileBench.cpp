@@ -50,7 +50,7 @@ struct LargeSession
 
         for (int t = 0; t < numTracks; ++t)
         {
-            p.createTrack();
+            p.tracks().createTrack();
             auto& track = fieldsOf (p).session.tracks.back();
             for (int c = 0; c < clipsPerTrack; ++c)
             {

@@ -35,7 +35,7 @@ struct PaintRig
         fieldsOf (*project).session.tracks.clear();
         for (int t = 0; t < 64; ++t)
         {
-            project->createTrack();
+            project->tracks().createTrack();
             auto& track = fieldsOf (*project).session.tracks.back();
             for (int c = 0; c < 500; ++c)
             {

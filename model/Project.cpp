@@ -13,7 +13,7 @@ Project::Project (juce::AudioFormatManager& fm, double rate, ProjectLinks l)
     : context (*this, fm, rate, l)
 {
     for (int i = 0; i < 4; ++i)
-        createTrack();
+        context.createTrack();
 
     context.selection.currentTrack = context.session.tracks.front().id;
 }
@@ -24,48 +24,7 @@ Project::~Project()
 }
 
 //==============================================================================
-void Project::setCurrentTrack (int id) { context.selection.currentTrack = id; }
-void Project::setCurrentCue (int id) { context.selection.currentCue = id; }
-void Project::setAdrTargetTrack (int id) { context.selection.adrTargetTrack = id; }
-void Project::setSelectedClips (std::set<juce::int64> ids) { context.selection.clips = std::move (ids); }
-
-void Project::setSelectedTracks (std::set<int> ids) { context.selection.tracks = std::move (ids); }
-
-void Project::setClipSelected (juce::int64 id, bool selected)
-{
-    if (selected)
-        context.selection.clips.insert (id);
-    else
-        context.selection.clips.erase (id);
-}
-
-void Project::setRange (juce::int64 start, juce::int64 end, int firstTrack, int lastTrack)
-{
-    context.selection.rangeStart = start;
-    context.selection.rangeEnd = end;
-    context.selection.rangeFirstTrack = firstTrack;
-    context.selection.rangeLastTrack = lastTrack;
-}
-
-void Project::clearRange() { setRange (-1, -1, -1, -1); }
-
-void Project::setExportRange (juce::int64 in, juce::int64 out)
-{
-    storedSettings().exportIn = in;
-    storedSettings().exportOut = out;
-}
-
 void Project::setSettings (const SessionSettings& values) { context.settings = values; }
-void Project::setSnapZero (bool on) { context.selection.snapZero = on; }
-void Project::setAutoFadeMs (int ms) { context.selection.autoFadeMs = ms; }
-
-void Project::setTakeFades (int inMs, int outMs)
-{
-    context.selection.takeFadeInMs = inMs;
-    context.selection.takeFadeOutMs = outMs;
-}
-
-void Project::setEditMode (int mode) { context.selection.editMode = mode; }
 
 void Project::markRestoredFrom (const juce::File& file)
 {
@@ -118,7 +77,7 @@ const Revisions& Project::revisions() const
     if (context.revisionsDue)
     {
         context.revisionsDue = false;
-        const auto selectedTracks = selectedTrackIds();
+        const auto selectedTracks = selectorPart.selectedTrackIds();
         const auto& chosen = context.selection;
         context.revisionCounters.note ({ context.session, selectedTracks, chosen.clips, chosen.currentCue,
                                          { context.settings.exportIn, context.settings.exportOut, chosen.rangeStart,
@@ -311,7 +270,7 @@ void Project::newSession (bool withTrack)
     context.selection.rangeFirstTrack = context.selection.rangeLastTrack = -1;
 
     if (withTrack)
-        createTrack();
+        context.createTrack();
 
     context.selection.currentTrack = context.session.tracks.empty() ? -1 : context.session.tracks.front().id;
     storedSettings().adrNaming = SessionSettings::defaultNaming;

@@ -17,6 +17,8 @@
 #include "model/ProjectMarkers.h"
 #include "model/ProjectPresets.h"
 #include "model/ProjectTimeEdits.h"
+#include "model/ProjectSelection.h"
+#include "model/ProjectTracks.h"
 #include "model/Revisions.h"
 #include "model/Session.h"
 #include "model/SessionCopy.h"
@@ -87,7 +89,7 @@ public:
     const TransportView* transportView() const noexcept { return context.links.transport; }
 
     /** The user's selection and editing defaults, read through selection() and changed
-        through the setters. */
+        through selector(). */
     using Selection = ProjectSelectionState;
 
     //==============================================================================
@@ -142,6 +144,10 @@ public:
     const ProjectClips& clips() const noexcept { return clipPart; }
     ProjectTimeEdits& timeEdits() noexcept { return timeEditPart; }
     const ProjectTimeEdits& timeEdits() const noexcept { return timeEditPart; }
+    ProjectSelection& selector() noexcept { return selectorPart; }
+    const ProjectSelection& selector() const noexcept { return selectorPart; }
+    ProjectTracks& tracks() noexcept { return trackPart; }
+    const ProjectTracks& tracks() const noexcept { return trackPart; }
 
     //==============================================================================
     // Job state (any thread)
@@ -159,30 +165,9 @@ public:
     // Setters of the fields above. None pushes an undo step, publishes or sends a change
     // message unless its note says so; the caller repaints or ends the edit.
 
-    /** The track new material goes to. */
-    void setCurrentTrack (int id);
-    /** The cue the ZEV panel shows and records. */
-    void setCurrentCue (int id);
-    /** The track cue recordings go to (-1: the character's own track). */
-    void setAdrTargetTrack (int id);
-    void setSelectedClips (std::set<juce::int64> ids);
-    /** The track selection as it is; selectTrack and its kin apply the clicks' rules. */
-    void setSelectedTracks (std::set<int> ids);
-    void setClipSelected (juce::int64 id, bool selected);
-    /** The range selection: samples start..end over the tracks at rows firstTrack..lastTrack. */
-    void setRange (juce::int64 start, juce::int64 end, int firstTrack, int lastTrack);
-    void clearRange();
-    /** The export range, saved with the session (-1 for none). */
-    void setExportRange (juce::int64 in, juce::int64 out);
     /** The per-session settings, saved with the session and never undone; the caller
         marks the session (commitViewState or markModified). */
     void setSettings (const SessionSettings& values);
-    /** The edit mode (editNormal, editRipple, editShuffle) that deletes and moves follow. */
-    void setEditMode (int mode);
-    /** Editing defaults of the user's settings: not part of the session. */
-    void setSnapZero (bool on);
-    void setAutoFadeMs (int ms);
-    void setTakeFades (int inMs, int outMs);
     /** Makes file the current file of a restored copy and marks the session modified, with
         a change message. */
     void markRestoredFrom (const juce::File& file);
@@ -205,13 +190,6 @@ public:
         with the old session; the other per-session settings stay. */
     void newSession (bool withTrack);
 
-    // Selection (not edits)
-    std::vector<int> selectedTrackIds() const;
-    bool isTrackSelected (int id) const;
-    void selectTrack (int id);
-    void toggleTrackSelection (int id);
-    void selectTrackRange (int id);
-
     // Finders and queries
     int trackIndex (int id) const;
     Track* findTrack (int id);
@@ -221,61 +199,6 @@ public:
     juce::int64 contentEndSample() const;
     bool hasMissingMedia() const;
     double frameRate() const;
-
-    // Tracks
-    /** Appends a new default track; no undo step, nothing published, no change message. */
-    int createTrack() { return context.createTrack(); }
-    int addTrack();
-    int createCurrentTrack();
-    int addRoleTrack (const juce::String& name, int role, juce::Colour colour, int outBus);
-    void removeTrack (int id);
-    void moveTrack (int from, int to);
-    void duplicateTrack (int id);
-    void renameTrack (int id, const juce::String& name);
-    void setTrackRole (int id, int role);
-    void setTracksLocked (const std::vector<int>& ids, bool locked);
-    void setTracksHidden (const std::vector<int>& ids, bool hidden);
-    void setTracksReference (const std::vector<int>& ids, bool reference);
-
-    // Groups
-    int addGroup (const juce::String& name);
-    void groupTracks (const std::vector<int>& trackIds, int groupId);
-    void setTrackGroup (int trackId, int groupId);
-    void renameGroup (int id, const juce::String& name);
-    void removeGroup (int id);
-    void setGroupCollapsed (int id, bool collapsed);
-    void setGroupMuteSolo (int groupId, bool solo, bool on);
-
-    // Batch renaming; each returns how many items changed
-    int renameTracks (const std::vector<std::pair<int, juce::String>>& names);
-
-    // Tracks from analyses
-    struct VoiceSet
-    {
-        juce::int64 clipId = 0;
-        std::vector<voices::Segment> segments;   // over the clip's own range
-    };
-    int splitVoices (const std::vector<VoiceSet>& sets, bool muteOriginals);
-    int addStemTracks (const std::vector<stems::ClipResult>& results, bool twoStems, bool muteOriginals);
-
-    // Characters of the cue list
-    int addCharacterTracks (const std::vector<AdrCue>& cues);
-
-    // Track versions and lanes. A locked or frozen track refuses every version operation
-    // but renaming; a refused one changes nothing and leaves no undo step.
-    /** Returns the new version's id, or 0 when refused. */
-    int newVersion (int trackId, const juce::String& name, bool copyClips);
-    void selectVersion (int trackId, int versionId);
-    void renameVersion (int trackId, int versionId, const juce::String& name);
-    void deleteVersion (int trackId, int versionId);
-    /** Returns the number of clips added to the track, or 0 when refused. */
-    int versionsToLanes (int trackId);
-    /** Returns the number of versions made beyond the first, or 0 when refused. */
-    int lanesToVersions (int trackId);
-    /** Solos a lane, or unsolos it when it is the soloed one: published, no undo step. */
-    void toggleSoloLane (int trackId, int lane);
-    /** Shows or hides the lanes of the tracks: view state, nothing published. */
-    void setTracksLanes (const std::vector<int>& trackIds, bool on);
 
     // Time code of the session (tcFormat, tcStart)
     const TimecodeFormat& timecodeFormat() const { return context.timecodeFormat(); }
@@ -294,22 +217,6 @@ public:
 
     /** Number of jobs of this project whose work has not ended yet. */
     int getRunningJobs() const;
-
-    //==============================================================================
-    // Small track operations. Mutes and solos write the live strips with one atomic store
-    // a value: no undo step, nothing published.
-
-    void showAllTracks();
-    void hideEmptyTracks();
-
-
-    bool isTrackLocked (int trackId) const { return context.isTrackLocked (trackId); }
-    bool anyMute() const;
-    bool anySolo() const;
-    void clearMutes();
-    void clearSolos();
-    void setTrackColour (int trackId, juce::Colour colour);
-    void setTracksIcon (const std::vector<int>& trackIds, int icon, const juce::Image& picture);
 
     /** What the reader of a session file hands to the load completion. The settings are
         as read (tcFormat not yet limited); the three arrays are the raw values. */
@@ -462,6 +369,8 @@ private:
     ProjectAutomation automationPart { context };
     ProjectClips clipPart { context };
     ProjectTimeEdits timeEditPart { context };
+    ProjectSelection selectorPart { context };
+    ProjectTracks trackPart { context };
 
     /** The per-session settings, writable by the model's own code. */
     SessionSettings& storedSettings() noexcept { return context.settings; }

@@ -1,5 +1,5 @@
 #include "model/EditScope.h"
-#include "model/Project.h"
+#include "model/ProjectTracks.h"
 #include "model/StripFields.h"
 #include "model/TrackRole.h"
 
@@ -17,11 +17,11 @@ constexpr juce::uint32 voiceTrackColour = 0xff4aa8ff;
 
 // Clips of one voice analysis: each segment becomes a clip on the male or female track,
 // with 10 ms fades where segments meet and the source's own fades at the outer ends.
-static void addVoiceClips (Project& p, const Clip& source, const std::shared_ptr<Asset>& asset, juce::int64 baseOffset,
+static void addVoiceClips (ProjectContext& context, const Clip& source, const std::shared_ptr<Asset>& asset, juce::int64 baseOffset,
                            juce::int64 baseStart, juce::int64 limit, const std::vector<voices::Segment>& segments,
                            int maleTrack, int femaleTrack, juce::int64& nextClipId)
 {
-    const auto innerFade = (juce::int64) (p.session().sampleRate * 0.01);
+    const auto innerFade = (juce::int64) (context.session.sampleRate * 0.01);
     const auto assetLength = asset->getLength();
     const auto sourceName = source.name.isNotEmpty() ? source.name : asset->name;
 
@@ -44,15 +44,15 @@ static void addVoiceClips (Project& p, const Clip& source, const std::shared_ptr
         clip.fadeOut = i + 1 == segments.size() ? source.fadeOut : fade;
         clip.name = (seg.uncertain ? "? " : "") + sourceName;
 
-        if (auto* target = p.findTrack (seg.female ? femaleTrack : maleTrack))
+        if (auto* target = context.findTrack (seg.female ? femaleTrack : maleTrack))
             target->clips.push_back (std::move (clip));
     }
 }
 
-static int createRoleTrack (Project& p, const juce::String& name, int role, juce::Colour colour, int outBus)
+static int createRoleTrack (ProjectContext& context, const juce::String& name, int role, juce::Colour colour, int outBus)
 {
-    const auto id = p.createTrack();
-    auto* track = p.findTrack (id);
+    const auto id = context.createTrack();
+    auto* track = context.findTrack (id);
     track->name = name;
     track->colour = colour;
     applyRolePreset (*track->live, role);
@@ -60,14 +60,14 @@ static int createRoleTrack (Project& p, const juce::String& name, int role, juce
     return id;
 }
 
-int Project::splitVoices (const std::vector<VoiceSet>& sets, bool muteOriginals)
+int ProjectTracks::splitVoices (const std::vector<VoiceSet>& sets, bool muteOriginals)
 {
     const bool anyMixed = std::any_of (sets.begin(), sets.end(),
                                        [] (const VoiceSet& s) { return voices::hasBothGenders (s.segments); });
     if (! anyMixed)
         return 0;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
     std::map<int, std::pair<int, int>> voiceTracks;   // source track id -> male, female
     int created = 0;
@@ -75,7 +75,7 @@ int Project::splitVoices (const std::vector<VoiceSet>& sets, bool muteOriginals)
     for (auto& set : sets)
     {
         int index = -1;
-        auto* clip = findClip (set.clipId, &index);
+        auto* clip = context.findClip (set.clipId, &index);
         if (clip == nullptr || clip->asset == nullptr || ! voices::hasBothGenders (set.segments))
             continue;
 
@@ -83,22 +83,22 @@ int Project::splitVoices (const std::vector<VoiceSet>& sets, bool muteOriginals)
         if (voiceTracks.count (sourceTrackId) == 0)
         {
             const auto sourceName = context.session.tracks[(size_t) index].name;
-            const auto male = createRoleTrack (*this, sourceName + " - voce maschile", roleDialogue,
+            const auto male = createRoleTrack (context, sourceName + " - voce maschile", roleDialogue,
                                                juce::Colour (voiceTrackColour), 1);
-            const auto female = createRoleTrack (*this, sourceName + " - voce femminile", roleDialogue,
+            const auto female = createRoleTrack (context, sourceName + " - voce femminile", roleDialogue,
                                                  juce::Colour (voiceTrackColour), 1);
             voiceTracks[sourceTrackId] = { male, female };
             created += 2;
         }
 
         // Creating tracks may move the track list: look the clip up again.
-        clip = findClip (set.clipId, &index);
+        clip = context.findClip (set.clipId, &index);
         const auto source = *clip;
-        addVoiceClips (*this, source, source.asset, source.offset, source.start, source.length, set.segments,
+        addVoiceClips (context, source, source.asset, source.offset, source.start, source.length, set.segments,
                        voiceTracks[sourceTrackId].first, voiceTracks[sourceTrackId].second, context.nextClipId);
 
-        if (muteOriginals && findTrack (sourceTrackId)->isEditable())
-            findClip (set.clipId)->muted = true;
+        if (muteOriginals && context.findTrack (sourceTrackId)->isEditable())
+            context.findClip (set.clipId)->muted = true;
     }
 
     if (! voiceTracks.empty())
@@ -107,18 +107,18 @@ int Project::splitVoices (const std::vector<VoiceSet>& sets, bool muteOriginals)
     return created;
 }
 
-int Project::addStemTracks (const std::vector<stems::ClipResult>& results, bool twoStems, bool muteOriginals)
+int ProjectTracks::addStemTracks (const std::vector<stems::ClipResult>& results, bool twoStems, bool muteOriginals)
 {
     if (results.empty())
         return 0;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
 
     auto sourceTrackOf = [this] (juce::int64 clipId) -> int
     {
         int index = -1;
-        return findClip (clipId, &index) != nullptr ? context.session.tracks[(size_t) index].id : 0;
+        return context.findClip (clipId, &index) != nullptr ? context.session.tracks[(size_t) index].id : 0;
     };
 
     std::set<int> voiceSplit;
@@ -142,7 +142,7 @@ int Project::addStemTracks (const std::vector<stems::ClipResult>& results, bool 
         if (created.count (sourceTrackId) == 0)
         {
             std::array<int, 4> ids { 0, 0, 0, 0 };
-            const auto sourceName = findTrack (sourceTrackId)->name;
+            const auto sourceName = context.findTrack (sourceTrackId)->name;
 
             for (int stem = 0; stem < 3; ++stem)
             {
@@ -157,13 +157,13 @@ int Project::addStemTracks (const std::vector<stems::ClipResult>& results, bool 
 
                 if (stem == 0 && split)
                 {
-                    ids[0] = createRoleTrack (*this, base + " voce maschile", role, colour, role);
-                    ids[3] = createRoleTrack (*this, base + " voce femminile", role, colour, role);
+                    ids[0] = createRoleTrack (context, base + " voce maschile", role, colour, role);
+                    ids[3] = createRoleTrack (context, base + " voce femminile", role, colour, role);
                     count += 2;
                 }
                 else
                 {
-                    ids[(size_t) stem] = createRoleTrack (*this, base, role, colour, role);
+                    ids[(size_t) stem] = createRoleTrack (context, base, role, colour, role);
                     ++count;
                 }
             }
@@ -171,7 +171,7 @@ int Project::addStemTracks (const std::vector<stems::ClipResult>& results, bool 
         }
 
         const auto ids = created[sourceTrackId];
-        const auto source = *findClip (result.clipId);
+        const auto source = *context.findClip (result.clipId);
 
         for (int stem = 0; stem < 3; ++stem)
         {
@@ -183,7 +183,7 @@ int Project::addStemTracks (const std::vector<stems::ClipResult>& results, bool 
 
             if (stem == 0 && split && voices::hasBothGenders (result.voices))
             {
-                addVoiceClips (*this, source, asset, 0, source.start, length, result.voices, ids[0], ids[3], context.nextClipId);
+                addVoiceClips (context, source, asset, 0, source.start, length, result.voices, ids[0], ids[3], context.nextClipId);
                 continue;
             }
 
@@ -200,11 +200,11 @@ int Project::addStemTracks (const std::vector<stems::ClipResult>& results, bool 
             int target = ids[(size_t) stem];
             if (stem == 0 && split && ! result.voices.empty() && result.voices.front().female)
                 target = ids[3];
-            findTrack (target)->clips.push_back (std::move (clip));
+            context.findTrack (target)->clips.push_back (std::move (clip));
         }
 
-        if (muteOriginals && findTrack (sourceTrackId)->isEditable())
-            findClip (result.clipId)->muted = true;
+        if (muteOriginals && context.findTrack (sourceTrackId)->isEditable())
+            context.findClip (result.clipId)->muted = true;
     }
 
     for (auto& [sourceId, ids] : created)

@@ -72,7 +72,7 @@ void Project::importFiles (juce::Array<juce::File> files, int trackId, juce::int
                 {
                     const auto index = (size_t) first + k;
                     while (context.session.tracks.size() <= index)
-                        createTrack();
+                        context.createTrack();
 
                     Clip clip;
                     clip.id = context.nextClipId++;

@@ -1,49 +1,49 @@
-#include "model/Project.h"
+#include "model/ProjectTracks.h"
 
 #include "model/EditScope.h"
 
 namespace vesk
 {
 
-void Project::showAllTracks()
+void ProjectTracks::showAllTracks()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
     for (auto& track : context.session.tracks)
         track.hidden = false;
-    commitViewState();
+    context.frame.commitViewState();
 }
 
-void Project::hideEmptyTracks()
+void ProjectTracks::hideEmptyTracks()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
     for (auto& track : context.session.tracks)
         if (track.clips.empty())
             track.hidden = true;
-    commitViewState();
+    context.frame.commitViewState();
 }
 
-void Project::setTrackColour (int trackId, juce::Colour colour)
+void ProjectTracks::setTrackColour (int trackId, juce::Colour colour)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (findTrack (trackId) == nullptr)
+    if (context.findTrack (trackId) == nullptr)
         return;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
-    findTrack (trackId)->colour = colour;
+    context.findTrack (trackId)->colour = colour;
 }
 
-void Project::setTracksIcon (const std::vector<int>& trackIds, int icon, const juce::Image& picture)
+void ProjectTracks::setTracksIcon (const std::vector<int>& trackIds, int icon, const juce::Image& picture)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
     for (auto id : trackIds)
-        if (auto* track = findTrack (id))
+        if (auto* track = context.findTrack (id))
         {
             track->icon = icon;
             track->image = picture;
@@ -51,32 +51,32 @@ void Project::setTracksIcon (const std::vector<int>& trackIds, int icon, const j
 }
 
 //==============================================================================
-bool Project::anyMute() const
+bool ProjectTracks::anyMute() const
 {
     return std::any_of (context.session.tracks.begin(), context.session.tracks.end(), [] (const Track& t) { return t.live->mute.load(); });
 }
 
-bool Project::anySolo() const
+bool ProjectTracks::anySolo() const
 {
     return std::any_of (context.session.tracks.begin(), context.session.tracks.end(), [] (const Track& t) { return t.live->solo.load(); });
 }
 
-void Project::clearMutes()
+void ProjectTracks::clearMutes()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
     for (auto& track : context.session.tracks)
         track.live->mute.store (false);
-    markModified();
+    context.frame.markModified();
 }
 
-void Project::clearSolos()
+void ProjectTracks::clearSolos()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
     for (auto& track : context.session.tracks)
         track.live->solo.store (false);
-    markModified();
+    context.frame.markModified();
 }
 
 } // namespace vesk

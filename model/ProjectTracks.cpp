@@ -1,5 +1,6 @@
 #include "model/EditScope.h"
 #include "model/Project.h"
+#include "model/ProjectTracks.h"
 #include "model/StripFields.h"
 #include "model/TrackColours.h"
 #include "model/TrackRole.h"
@@ -9,24 +10,24 @@
 namespace vesk
 {
 
-int Project::addTrack()
+int ProjectTracks::addTrack()
 {
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
     const auto id = createTrack();
     context.selection.currentTrack = id;
     return id;
 }
 
-int Project::createCurrentTrack()
+int ProjectTracks::createCurrentTrack()
 {
     context.selection.currentTrack = createTrack();
     return context.selection.currentTrack;
 }
 
-int Project::addRoleTrack (const juce::String& name, int role, juce::Colour colour, int outBus)
+int ProjectTracks::addRoleTrack (const juce::String& name, int role, juce::Colour colour, int outBus)
 {
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
     const auto id = createTrack();
     auto& track = context.session.tracks.back();
@@ -38,18 +39,18 @@ int Project::addRoleTrack (const juce::String& name, int role, juce::Colour colo
     return id;
 }
 
-void Project::removeTrack (int id)
+void ProjectTracks::removeTrack (int id)
 {
-    const auto index = trackIndex (id);
+    const auto index = context.trackIndex (id);
     if (index < 0)
         return;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
     context.session.tracks.erase (context.session.tracks.begin() + index);
 }
 
-void Project::moveTrack (int from, int to)
+void ProjectTracks::moveTrack (int from, int to)
 {
     const int count = (int) context.session.tracks.size();
     if (from < 0 || from >= count)
@@ -58,7 +59,7 @@ void Project::moveTrack (int from, int to)
     if (from == to)
         return;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
     auto& tracks = context.session.tracks;
     auto moved = std::move (tracks[(size_t) from]);
@@ -75,13 +76,13 @@ void Project::moveTrack (int from, int to)
         track.group = 0;
 }
 
-void Project::duplicateTrack (int id)
+void ProjectTracks::duplicateTrack (int id)
 {
-    const auto index = trackIndex (id);
+    const auto index = context.trackIndex (id);
     if (index < 0)
         return;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
     const auto& source = context.session.tracks[(size_t) index];
     Track copy = source;
@@ -101,55 +102,55 @@ void Project::duplicateTrack (int id)
     context.session.tracks.insert (context.session.tracks.begin() + index + 1, std::move (copy));
 }
 
-void Project::renameTrack (int id, const juce::String& name)
+void ProjectTracks::renameTrack (int id, const juce::String& name)
 {
-    if (findTrack (id) == nullptr)
+    if (context.findTrack (id) == nullptr)
         return;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
     const auto trimmed = name.trim();
     if (trimmed.isNotEmpty())
-        findTrack (id)->name = trimmed;
+        context.findTrack (id)->name = trimmed;
 }
 
-void Project::setTrackRole (int id, int role)
+void ProjectTracks::setTrackRole (int id, int role)
 {
-    auto* track = findTrack (id);
+    auto* track = context.findTrack (id);
     if (track == nullptr)
         return;
 
     applyRolePreset (*track->live, role);
-    markModified();
+    context.frame.markModified();
 }
 
-void Project::setTracksLocked (const std::vector<int>& ids, bool locked)
+void ProjectTracks::setTracksLocked (const std::vector<int>& ids, bool locked)
 {
     for (auto id : ids)
-        if (auto* t = findTrack (id))
+        if (auto* t = context.findTrack (id))
             t->locked = locked;
-    commitViewState();
+    context.frame.commitViewState();
 }
 
-void Project::setTracksHidden (const std::vector<int>& ids, bool hidden)
+void ProjectTracks::setTracksHidden (const std::vector<int>& ids, bool hidden)
 {
     for (auto id : ids)
-        if (auto* t = findTrack (id))
+        if (auto* t = context.findTrack (id))
             t->hidden = hidden;
-    commitViewState();
+    context.frame.commitViewState();
 }
 
-void Project::setTracksReference (const std::vector<int>& ids, bool reference)
+void ProjectTracks::setTracksReference (const std::vector<int>& ids, bool reference)
 {
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
     for (auto id : ids)
-        if (auto* t = findTrack (id))
+        if (auto* t = context.findTrack (id))
             t->reference = reference;
 }
 
 //==============================================================================
-int Project::addGroup (const juce::String& name)
+int ProjectTracks::addGroup (const juce::String& name)
 {
     auto trimmed = name.trim();
     if (trimmed.isEmpty())
@@ -163,7 +164,7 @@ int Project::addGroup (const juce::String& name)
         largest = std::max (largest, g.id);
     }
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
     TrackGroup group;
     group.id = largest + 1;
@@ -172,9 +173,9 @@ int Project::addGroup (const juce::String& name)
     return group.id;
 }
 
-void Project::groupTracks (const std::vector<int>& trackIds, int groupId)
+void ProjectTracks::groupTracks (const std::vector<int>& trackIds, int groupId)
 {
-    if (groupId != 0 && findGroup (groupId) == nullptr)
+    if (groupId != 0 && context.findGroup (groupId) == nullptr)
         return;
 
     std::vector<int> toChange;
@@ -185,12 +186,12 @@ void Project::groupTracks (const std::vector<int>& trackIds, int groupId)
     if (toChange.empty())
         return;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
     auto& tracks = context.session.tracks;
     for (auto id : toChange)
     {
-        auto index = trackIndex (id);
+        auto index = context.trackIndex (id);
         tracks[(size_t) index].group = groupId;
         if (groupId == 0)
             continue;
@@ -211,28 +212,28 @@ void Project::groupTracks (const std::vector<int>& trackIds, int groupId)
     }
 
     if (groupId != 0)
-        findGroup (groupId)->collapsed = false;
+        context.findGroup (groupId)->collapsed = false;
 }
 
-void Project::setTrackGroup (int trackId, int groupId)
+void ProjectTracks::setTrackGroup (int trackId, int groupId)
 {
     groupTracks ({ trackId }, groupId);
 }
 
-void Project::renameGroup (int id, const juce::String& name)
+void ProjectTracks::renameGroup (int id, const juce::String& name)
 {
     const auto trimmed = name.trim();
-    if (findGroup (id) == nullptr || trimmed.isEmpty())
+    if (context.findGroup (id) == nullptr || trimmed.isEmpty())
         return;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
-    findGroup (id)->name = trimmed;
+    context.findGroup (id)->name = trimmed;
 }
 
-void Project::removeGroup (int id)
+void ProjectTracks::removeGroup (int id)
 {
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
     for (auto& t : context.session.tracks)
         if (t.group == id)
@@ -242,41 +243,41 @@ void Project::removeGroup (int id)
                   groups.end());
 }
 
-void Project::setGroupCollapsed (int id, bool collapsed)
+void ProjectTracks::setGroupCollapsed (int id, bool collapsed)
 {
-    if (auto* g = findGroup (id))
+    if (auto* g = context.findGroup (id))
         g->collapsed = collapsed;
-    commitViewState();
+    context.frame.commitViewState();
 }
 
-void Project::setGroupMuteSolo (int groupId, bool solo, bool on)
+void ProjectTracks::setGroupMuteSolo (int groupId, bool solo, bool on)
 {
     for (auto& t : context.session.tracks)
         if (t.group == groupId)
             (solo ? t.live->solo : t.live->mute).store (on);
-    markModified();
+    context.frame.markModified();
 }
 
 //==============================================================================
-int Project::renameTracks (const std::vector<std::pair<int, juce::String>>& names)
+int ProjectTracks::renameTracks (const std::vector<std::pair<int, juce::String>>& names)
 {
     std::vector<std::pair<int, juce::String>> counted;
     for (auto& [id, name] : names)
-        if (auto* t = findTrack (id); t != nullptr && t->name != name)
+        if (auto* t = context.findTrack (id); t != nullptr && t->name != name)
             counted.emplace_back (id, name);
 
     if (counted.empty())
         return 0;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
     for (auto& [id, name] : counted)
-        findTrack (id)->name = name;
+        context.findTrack (id)->name = name;
     return (int) counted.size();
 }
 
 //==============================================================================
-int Project::addCharacterTracks (const std::vector<AdrCue>& cues)
+int ProjectTracks::addCharacterTracks (const std::vector<AdrCue>& cues)
 {
     juce::StringArray characters;
     for (auto& cue : cues)

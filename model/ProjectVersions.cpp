@@ -1,4 +1,4 @@
-#include "model/Project.h"
+#include "model/ProjectTracks.h"
 
 #include "model/EditScope.h"
 
@@ -27,15 +27,15 @@ void storeActiveClips (Track& t)
 }
 } // namespace
 
-int Project::newVersion (int trackId, const juce::String& name, bool copyClips)
+int ProjectTracks::newVersion (int trackId, const juce::String& name, bool copyClips)
 {
-    auto* t = findTrack (trackId);
+    auto* t = context.findTrack (trackId);
     if (refusesVersions (t))
         return 0;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
-    t = findTrack (trackId);
+    t = context.findTrack (trackId);
 
     if (t->versions.empty())
     {
@@ -67,43 +67,43 @@ int Project::newVersion (int trackId, const juce::String& name, bool copyClips)
     return id;
 }
 
-void Project::selectVersion (int trackId, int versionId)
+void ProjectTracks::selectVersion (int trackId, int versionId)
 {
-    auto* t = findTrack (trackId);
+    auto* t = context.findTrack (trackId);
     if (refusesVersions (t) || t->versions.empty() || t->activeVersion == versionId || findVersion (*t, versionId) == nullptr)
         return;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
-    t = findTrack (trackId);
+    t = context.findTrack (trackId);
     storeActiveClips (*t);
     t->clips = findVersion (*t, versionId)->clips;
     t->activeVersion = versionId;
     context.selection.clips.clear();
 }
 
-void Project::renameVersion (int trackId, int versionId, const juce::String& name)
+void ProjectTracks::renameVersion (int trackId, int versionId, const juce::String& name)
 {
     const auto trimmed = name.trim();
-    if (findTrack (trackId) == nullptr || trimmed.isEmpty())
+    if (context.findTrack (trackId) == nullptr || trimmed.isEmpty())
         return;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
-    for (auto& v : findTrack (trackId)->versions)
+    for (auto& v : context.findTrack (trackId)->versions)
         if (v.id == versionId)
             v.name = trimmed;
 }
 
-void Project::deleteVersion (int trackId, int versionId)
+void ProjectTracks::deleteVersion (int trackId, int versionId)
 {
-    auto* t = findTrack (trackId);
+    auto* t = context.findTrack (trackId);
     if (refusesVersions (t) || t->versions.size() < 2 || findVersion (*t, versionId) == nullptr)
         return;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
-    t = findTrack (trackId);
+    t = context.findTrack (trackId);
 
     if (versionId == t->activeVersion)
     {
@@ -126,15 +126,15 @@ void Project::deleteVersion (int trackId, int versionId)
     context.selection.clips.clear();
 }
 
-int Project::versionsToLanes (int trackId)
+int ProjectTracks::versionsToLanes (int trackId)
 {
-    auto* t = findTrack (trackId);
+    auto* t = context.findTrack (trackId);
     if (refusesVersions (t) || t->versions.size() < 2)
         return 0;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
-    t = findTrack (trackId);
+    t = context.findTrack (trackId);
 
     int added = 0;
     for (auto& v : t->versions)
@@ -158,9 +158,9 @@ int Project::versionsToLanes (int trackId)
     return added;
 }
 
-int Project::lanesToVersions (int trackId)
+int ProjectTracks::lanesToVersions (int trackId)
 {
-    auto* t = findTrack (trackId);
+    auto* t = context.findTrack (trackId);
     if (refusesVersions (t) || ! t->versions.empty())
         return 0;
 
@@ -172,9 +172,9 @@ int Project::lanesToVersions (int trackId)
     if (highest == 0)
         return 0;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
-    t = findTrack (trackId);
+    t = context.findTrack (trackId);
 
     const int count = highest + 1;
     std::vector<TrackVersion> versions ((size_t) count);
@@ -200,28 +200,28 @@ int Project::lanesToVersions (int trackId)
     return count - 1;
 }
 
-void Project::toggleSoloLane (int trackId, int lane)
+void ProjectTracks::toggleSoloLane (int trackId, int lane)
 {
-    auto* t = findTrack (trackId);
+    auto* t = context.findTrack (trackId);
     if (t == nullptr)
         return;
 
     t->soloLane = t->soloLane == lane ? -1 : lane;
-    commit();
+    context.frame.commit();
 }
 
-void Project::setTracksLanes (const std::vector<int>& trackIds, bool on)
+void ProjectTracks::setTracksLanes (const std::vector<int>& trackIds, bool on)
 {
     bool any = false;
     for (auto id : trackIds)
-        if (auto* t = findTrack (id))
+        if (auto* t = context.findTrack (id))
         {
             t->lanes = on;
             any = true;
         }
 
     if (any)
-        commitViewState();
+        context.frame.commitViewState();
 }
 
 } // namespace vesk

@@ -119,7 +119,7 @@ void Project::setVideo (const juce::File& file, std::function<void (juce::String
                 {
                     if (context.session.tracks.empty() || ! context.session.tracks.front().clips.empty())
                     {
-                        createTrack();
+                        context.createTrack();
                         std::rotate (context.session.tracks.rbegin(), context.session.tracks.rbegin() + 1, context.session.tracks.rend());
                     }
 

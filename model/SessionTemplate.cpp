@@ -31,11 +31,11 @@ void applySessionTemplate (Project& project, const SessionTemplate& sessionTempl
     {
         const auto& t = sessionTemplate.tracks[i];
         const auto colour = t.role == roleGuide ? juce::Colour (0xff6fbf73u) : theme::trackColours[i % 8];
-        project.addRoleTrack (t.name, t.role, colour, t.role);
+        project.tracks().addRoleTrack (t.name, t.role, colour, t.role);
     }
 
     if (! project.session().tracks.empty())
-        project.setCurrentTrack (project.session().tracks.back().id);
+        project.selector().setCurrentTrack (project.session().tracks.back().id);
 }
 
 } // namespace vesk

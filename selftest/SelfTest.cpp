@@ -355,7 +355,7 @@ void SelfTest::ownChecks (const juce::StringArray& importErrors)
 
     for (auto& t : tracks)
         t.live->mute.store (false);
-    p.setSelectedClips ({});
+    p.selector().setSelectedClips ({});
     const auto clipsBefore = tracks.empty() ? 0 : tracks.front().clips.size();
     const auto lengthBefore = firstLength;
     p.clips().splitAt (splitPosition, false);
@@ -417,7 +417,7 @@ void SelfTest::furnishAndSave()
         }
     }
 
-    p.setExportRange (12000, 96000);
+    p.selector().setExportRange (12000, 96000);
     auto settings = p.settings();
     settings.adrDialogueSize = 44;
     settings.adrNaming = "{progetto}-{cue}";

@@ -36,9 +36,9 @@ juce::String commandName (int kind)
 }
 
 // The session's tracks that are not hidden, in order: what the channel strips reach.
-std::vector<Track*> visibleTracks (Project& project)
+std::vector<const Track*> visibleTracks (Project& project)
 {
-    std::vector<Track*> visible;
+    std::vector<const Track*> visible;
     for (auto& track : project.session().tracks)
         if (! track.hidden)
             visible.push_back (project.findTrack (track.id));
@@ -210,7 +210,7 @@ void Surface::apply (const Command& command)
     JUCE_ASSERT_MESSAGE_THREAD
     const auto visible = visibleTracks (project);
 
-    Track* track = nullptr;
+    const Track* track = nullptr;
     auto text = commandName (command.kind);
     if (command.isStrip())
     {
@@ -250,7 +250,7 @@ void Surface::apply (const Command& command)
                 strips.set (strip, track->id, stripRow ("mute"), strip.mute.load() ? 0.0 : 1.0);
                 break;
             case Command::select:
-                project.selectTrack (track->id);
+                project.selector().selectTrack (track->id);
                 project.sendChangeMessage();
                 break;
             default:

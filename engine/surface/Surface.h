@@ -27,7 +27,7 @@ struct Callbacks
     std::function<void()> record;     // finish a running recording, else start a free one
     std::function<void()> previous;   // the previous ZEV cue, or marker when there are no cues
     std::function<void()> next;
-    std::function<void (Track&)> toggleArm;
+    std::function<void (const Track&)> toggleArm;
 };
 
 /** A Mackie Control surface driving the session: eight faders and V-pots on eight

@@ -424,7 +424,7 @@ void SelfTest::stepAdrPlayback()
 
     // While a cue records, the guide plays and that cue's takes are silent.
     auto p = makeStepProject();
-    p->addTrack();
+    p->tracks().addTrack();
     for (auto& t : p->session().tracks)
     {
         auto& s = *t.live;

@@ -81,7 +81,7 @@ void SelfTest::stepAutoFollow()
 
     // A: a drag on the track, to another track and back.
     auto a = std::make_unique<Project> (formatManager, rate);
-    a->addTrack();
+    a->tracks().addTrack();
     {
         const auto& first = a->session().tracks[0];
         a->clips().replaceTrackClips (0, { steps::clipOf (1, t, 48000, 48000) });
@@ -143,7 +143,7 @@ void SelfTest::stepAutoFollow()
             { 5, 200000, -6.0f }, { 6, 230000, -6.0f }, { 7, 245000, 0.0f } });
         const auto lane = [&c] () -> const std::vector<AutoPoint>& { return c.session().tracks[0].volAuto; };
 
-        c.setSelectedClips ({ 1 });
+        c.selector().setSelectedClips ({ 1 });
         c.clips().nudgeSelectedClips (48000);
         expect (startsAt (c, 1, 96000) && near (v (lane(), 108000), -10.0f) && near (v (lane(), 132000), -10.0f)
                     && near (v (lane(), 288000), 0.0f),
@@ -157,14 +157,14 @@ void SelfTest::stepAutoFollow()
         expect (startsAt (c, 1, 24000) && near (v (lane(), 36000), -10.0f), "automazione: segue anche il nuovo inizio scritto nella Info Line");
         c.undo();
 
-        c.setEditMode (editShuffle);
+        c.selector().setEditMode (editShuffle);
         c.pushUndo();
         c.clips().dragClip (1, 0, 180000);
         c.clips().shuffleOverlaps();
         expect (startsAt (c, 2, 228000) && near (v (lane(), 266000), -6.0f), "automazione: in Shuffle i clip spinti si portano dietro la curva");
         c.undo();
 
-        c.setSelectedClips ({ 1 });
+        c.selector().setSelectedClips ({ 1 });
         c.clips().deleteSelectedClips (false);
         expect (startsAt (c, 2, 144000) && near (v (lane(), 182000), -6.0f),
                 "automazione: eliminando in Shuffle/Ripple la curva dei clip che scorrono li segue");
@@ -174,14 +174,14 @@ void SelfTest::stepAutoFollow()
     // dialog helper's seam, which answers as the user would.
     {
         Project d (formatManager, rate);
-        d.addTrack();
+        d.tracks().addTrack();
         const auto& first = d.session().tracks[0];
         d.clips().replaceTrackClips (0, { steps::clipOf (1, t, 100000, 48000), steps::clipOf (2, t, 400000, 48000) });
         d.automation().replaceAutomationLane (first.id, laneVolume, { { 1, 0, 0.0f }, { 2, 110000, -12.0f }, { 3, 140000, -12.0f }, { 4, 300000, 0.0f },
             { 5, 420000, -6.0f }, { 6, 440000, -6.0f } });
         const auto track = [&d] () -> const Track& { return d.session().tracks[0]; };
 
-        d.setSelectedClips ({ 2 });
+        d.selector().setSelectedClips ({ 2 });
         expect (d.clips().selectionHasAutomation(), "elimina take: il clip con punti di automazione e' riconosciuto");
 
         int calls = 0, answer = 1;
@@ -190,18 +190,18 @@ void SelfTest::stepAutoFollow()
             seam.answer = [&] (const dialogs::Question&) { ++calls; return buttonFor (answer); };
             auto requestDelete = [&] (bool ripple) { askAndDeleteSelection (d, ripple); deliverPosted(); };
 
-            d.setSelectedClips ({ 1, 2 });
+            d.selector().setSelectedClips ({ 1, 2 });
             requestDelete (false);
             expect (calls == 1 && track().clips.empty() && track().volAuto.size() == 6, "elimina take: 'solo le take' lascia l'automazione");
             d.undo();
 
             answer = 0;
-            d.setSelectedClips ({ 1 });
+            d.selector().setSelectedClips ({ 1 });
             requestDelete (false);
             expect (calls == 2 && track().clips.size() == 2 && track().volAuto.size() == 6, "elimina take: Annulla non toglie niente");
 
             answer = 2;
-            d.setSelectedClips ({ 2 });
+            d.selector().setSelectedClips ({ 2 });
             requestDelete (false);
             bool pointUnderTake = false;
             for (auto& p : track().volAuto)
@@ -212,14 +212,14 @@ void SelfTest::stepAutoFollow()
             d.undo();
             expect (track().clips.size() == 2 && track().volAuto.size() == 6, juce::String (juce::CharPointer_UTF8 ("elimina take: un solo undo rid\xc3\xa0 clip e automazione")));
 
-            d.setSelectedClips ({ 2 });
+            d.selector().setSelectedClips ({ 2 });
             requestDelete (true);
             calls = 0;
             d.undo();
         }
 
         // Without anyone to ask, the model's delete keeps the automation.
-        d.setSelectedClips ({ 2 });
+        d.selector().setSelectedClips ({ 2 });
         d.clips().deleteSelectedClips (false);
         expect (calls == 0 && track().clips.size() == 1 && track().volAuto.size() == 6,
                 "elimina take: senza finestra di domanda l'automazione resta com'era");
@@ -228,14 +228,14 @@ void SelfTest::stepAutoFollow()
     // E: removing a time range, with and without closing the gap.
     {
         Project e (formatManager, rate);
-        e.addTrack();
+        e.tracks().addTrack();
         e.clips().replaceTrackClips (0, { steps::clipOf (1, t, 100000, 48000) });
         e.automation().replaceAutomationLane (e.session().tracks[0].id, laneVolume,
                                  { { 1, 0, 0.0f }, { 2, 110000, -12.0f }, { 3, 140000, -12.0f }, { 4, 200000, 0.0f } });
         const auto lane = [&e] () -> const std::vector<AutoPoint>& { return e.session().tracks[0].volAuto; };
         const auto s10 = v (lane(), 10000), s80 = v (lane(), 80000), s120 = v (lane(), 120000), s170 = v (lane(), 170000);
 
-        e.setRange (20000, 60000, 0, 0);
+        e.selector().setRange (20000, 60000, 0, 0);
         e.timeEdits().deleteRange (true);
         expect (startsAt (e, 1, 60000) && near (v (lane(), 10000), s10, 0.02f) && near (v (lane(), 40000), s80, 0.02f)
                     && near (v (lane(), 80000), s120) && near (v (lane(), 130000), s170),
@@ -243,7 +243,7 @@ void SelfTest::stepAutoFollow()
         e.undo();
         expect (startsAt (e, 1, 100000) && near (v (lane(), 120000), s120) && lane().size() == 4, "automazione: Elimina intervallo, un solo undo");
 
-        e.setRange (20000, 60000, 0, 0);
+        e.selector().setRange (20000, 60000, 0, 0);
         e.timeEdits().deleteRange (false);
         expect (lane().size() == 4 && near (v (lane(), 120000), s120), "automazione: Elimina intervallo senza ripple non tocca la curva");
     }

@@ -36,21 +36,21 @@ void SelfTest::stepEditBar()
         p->clips().replaceTrackClips (0, { makeClip (1, s, 0, 0, 96000) });
         const auto clips = [&p] () -> const std::vector<Clip>& { return p->session().tracks[0].clips; };
 
-        p->setSnapZero (true);
+        p->selector().setSnapZero (true);
         p->clips().splitClip (1, 20003);
         const juce::int64 c = trackClipCount (*p) == 2 ? clips()[1].start : -1;
         expect (c > 0 && std::llabs (c - 20003) <= 240 && std::abs (s->buffer.getSample (0, (int) std::max<juce::int64> (0, c))) < 0.07f,
                 "Snap to Zero: il taglio cade su un passaggio per lo zero (campione " + juce::String (c) + ")");
 
         p->undo();
-        p->setSnapZero (false);
-        p->setAutoFadeMs (10);
+        p->selector().setSnapZero (false);
+        p->selector().setAutoFadeMs (10);
         p->clips().splitClip (1, 20003);
         expect (trackClipCount (*p) == 2 && clips()[0].fadeOut == 480 && clips()[1].fadeIn == 480,
                 "Dissolvenze automatiche: ai bordi del taglio (10 ms)");
 
         p->undo();
-        p->setAutoFadeMs (0);
+        p->selector().setAutoFadeMs (0);
         ProjectClips::ClipEdit edit;
         edit.length = 48000;
         edit.gainDb = -3.0f;
@@ -76,10 +76,10 @@ void SelfTest::stepEditBar()
         expect (clip != nullptr && clip->start == 12345, "Info Line: inizio");
 
         const auto trackId = p->session().tracks[0].id;
-        p->setTracksLocked ({ trackId }, true);
+        p->tracks().setTracksLocked ({ trackId }, true);
         moved.start = 20000;
         const bool onLocked = p->clips().applyClipEdit (1, moved);
-        p->setTracksLocked ({ trackId }, false);
+        p->tracks().setTracksLocked ({ trackId }, false);
         expect (! onLocked, "Info Line: non agisce su una traccia bloccata");
     }
 

@@ -42,7 +42,7 @@ void SelfTest::stepTimeEdit()
     asset->buffer.setSize (1, 96000);
     asset->buffer.clear();
 
-    p.addTrack();
+    p.tracks().addTrack();
     auto& tracks = p.session().tracks;
     p.clips().replaceTrackClips (0, { clipOf (1, asset, 0, 48000), clipOf (2, asset, 60000, 30000) });
     p.clips().replaceTrackClips (1, { clipOf (3, asset, 20000, 20000) });
@@ -92,30 +92,30 @@ void SelfTest::stepTrackGroups()
     // Part A: a group, its members kept together, moves in and out of it, collapse and mute.
     Project p (formatManager, testSampleRate);
     for (int i = 0; i < 4; ++i)
-        p.addTrack();
+        p.tracks().addTrack();
     const auto t = trackIds (p);
     const auto at = [&p] (size_t i) -> const Track& { return p.session().tracks[i]; };
 
-    const int e = p.addGroup ("Dialoghi");
-    const bool same = e >= 1 && p.addGroup ("dialoghi") == e && p.session().trackGroups.size() == 1;
+    const int e = p.tracks().addGroup ("Dialoghi");
+    const bool same = e >= 1 && p.tracks().addGroup ("dialoghi") == e && p.session().trackGroups.size() == 1;
     expect (same, "Gruppi: stesso nome = stesso gruppo");
 
-    p.setTrackGroup (t[3], e);
-    p.setTrackGroup (t[1], e);
+    p.tracks().setTrackGroup (t[3], e);
+    p.tracks().setTrackGroup (t[1], e);
     expect (at (2).id == t[3] && at (3).id == t[1] && at (2).group == e && at (3).group == e && at (0).group == 0,
             "Gruppi: una traccia entra nel gruppo accanto alle altre");
 
-    p.moveTrack (3, 2);
+    p.tracks().moveTrack (3, 2);
     expect (at (2).group == e && at (3).group == e, "Gruppi: spostare dentro il gruppo lo mantiene");
-    p.moveTrack (0, 3);
+    p.tracks().moveTrack (0, 3);
     expect (at (3).id == t[0], "Gruppi: sposta la traccia");
-    p.moveTrack (3, 0);
+    p.tracks().moveTrack (3, 0);
     expect (at (0).group == 0, "Gruppi: fuori dal gruppo resta senza gruppo");
 
-    p.setGroupCollapsed (e, true);
+    p.tracks().setGroupCollapsed (e, true);
     const auto* group = p.session().trackGroups.empty() ? nullptr : &p.session().trackGroups.front();
     expect (group != nullptr && group->collapsed, "Gruppi: compresso");
-    p.setGroupMuteSolo (e, false, true);
+    p.tracks().setGroupMuteSolo (e, false, true);
     int muted = 0;
     for (auto& track : p.session().tracks)
         muted += track.live->mute.load() ? 1 : 0;
@@ -126,8 +126,8 @@ void SelfTest::stepTrackGroups()
         Project q (formatManager, testSampleRate);
         q.newSession (false);
         expect (q.session().tracks.empty() && q.selection().currentTrack == -1, "Sessione vuota: nessuna traccia all'avvio");
-        const int added = q.addTrack();
-        q.removeTrack (added);
+        const int added = q.tracks().addTrack();
+        q.tracks().removeTrack (added);
         expect (q.session().tracks.empty(), "Sessione vuota: si puo' eliminare anche l'ultima traccia");
         const auto file = tempFile ("selftest_vuota.qly");
         juce::String error;
@@ -140,24 +140,24 @@ void SelfTest::stepTrackGroups()
     {
         Project r (formatManager, testSampleRate);
         for (int i = 0; i < 5; ++i)
-            r.addTrack();
+            r.tracks().addTrack();
         const auto ids = trackIds (r);
-        r.selectTrack (ids[0]);
-        r.toggleTrackSelection (ids[2]);
-        r.toggleTrackSelection (ids[4]);
-        expect (r.selectedTrackIds() == std::vector<int> { ids[0], ids[2], ids[4] }, "Selezione tracce: Cmd+clic ne aggiunge");
-        r.toggleTrackSelection (ids[2]);
-        expect (r.selectedTrackIds() == std::vector<int> { ids[0], ids[4] } && ! r.isTrackSelected (ids[2]),
+        r.selector().selectTrack (ids[0]);
+        r.selector().toggleTrackSelection (ids[2]);
+        r.selector().toggleTrackSelection (ids[4]);
+        expect (r.selector().selectedTrackIds() == std::vector<int> { ids[0], ids[2], ids[4] }, "Selezione tracce: Cmd+clic ne aggiunge");
+        r.selector().toggleTrackSelection (ids[2]);
+        expect (r.selector().selectedTrackIds() == std::vector<int> { ids[0], ids[4] } && ! r.selector().isTrackSelected (ids[2]),
                 "Selezione tracce: Cmd+clic su una selezionata la toglie");
-        r.selectTrack (ids[1]);
-        r.selectTrackRange (ids[3]);
-        expect (r.selectedTrackIds() == std::vector<int> { ids[1], ids[2], ids[3] }, "Selezione tracce: Maiusc+clic seleziona l'intervallo");
-        r.setCurrentTrack (ids[0]);
-        expect (r.selectedTrackIds() == std::vector<int> { ids[0] }, "Selezione tracce: cambiando traccia principale resta quella sola");
+        r.selector().selectTrack (ids[1]);
+        r.selector().selectTrackRange (ids[3]);
+        expect (r.selector().selectedTrackIds() == std::vector<int> { ids[1], ids[2], ids[3] }, "Selezione tracce: Maiusc+clic seleziona l'intervallo");
+        r.selector().setCurrentTrack (ids[0]);
+        expect (r.selector().selectedTrackIds() == std::vector<int> { ids[0] }, "Selezione tracce: cambiando traccia principale resta quella sola");
 
-        const int g = r.addGroup ("Dialoghi");
-        r.setGroupCollapsed (g, true);
-        r.groupTracks ({ ids[4], ids[1], ids[3] }, g);
+        const int g = r.tracks().addGroup ("Dialoghi");
+        r.tracks().setGroupCollapsed (g, true);
+        r.tracks().groupTracks ({ ids[4], ids[1], ids[3] }, g);
         int inGroup = 0;
         for (auto& track : r.session().tracks)
             inGroup += track.group == g ? 1 : 0;
@@ -186,7 +186,7 @@ void SelfTest::stepTrackGroups()
     expect (saved && text.contains ("\"collapsed\"") && text.contains ("Dialoghi"), "Gruppi: il file della sessione contiene i gruppi");
     file.deleteFile();
 
-    p.removeGroup (e);
+    p.tracks().removeGroup (e);
     expect (p.session().trackGroups.empty() && at (2).group == 0 && at (3).group == 0, "Gruppi: sciogliere il gruppo lascia le tracce");
     p.undo();
     expect (p.session().trackGroups.size() == 1 && at (2).group == e, "Gruppi: undo dello scioglimento");
@@ -196,10 +196,10 @@ void SelfTest::stepViews()
 {
     Project p (formatManager, testSampleRate);
     const auto ids = trackIds (p);
-    p.setTracksHidden ({ ids[1] }, true);
+    p.tracks().setTracksHidden ({ ids[1] }, true);
     const int first = p.presets().storeVisConfig ("Solo dialoghi");
-    p.setTracksHidden ({ ids[1] }, false);
-    p.setTracksHidden ({ ids[2], ids[3] }, true);
+    p.tracks().setTracksHidden ({ ids[1] }, false);
+    p.tracks().setTracksHidden ({ ids[2], ids[3] }, true);
     p.presets().storeVisConfig ("Altre");
     p.presets().applyVisConfig (first);
 
@@ -236,7 +236,7 @@ void SelfTest::stepViews()
 void SelfTest::stepZoom()
 {
     Project p (formatManager, testSampleRate);
-    p.addTrack();
+    p.tracks().addTrack();
     AudioEngine zoomEngine (1);
     TimelineView view (p, zoomEngine);
     view.setSize (1400, 500);

@@ -49,8 +49,8 @@ void SelfTest::stepEditing()
     auto& tracks = p.session().tracks;
     p.clips().replaceTrackClips (0, { clipOf (1000, asset, 0, 480000), clipOf (1001, asset, 576000, 384000) });
     p.clips().replaceTrackClips (1, { clipOf (1002, asset, 0, 720000) });
-    p.renameTrack (tracks[0].id, "A");
-    p.renameTrack (tracks[1].id, "B");
+    p.tracks().renameTrack (tracks[0].id, "A");
+    p.tracks().renameTrack (tracks[1].id, "B");
 
     p.clips().splitClip (1000, 192000);
     {
@@ -60,7 +60,7 @@ void SelfTest::stepEditing()
                 "lama: divide solo il clip scelto");
     }
 
-    p.setSelectedClips ({ 1000 });
+    p.selector().setSelectedClips ({ 1000 });
     p.clips().rippleDeleteSelectedClips (false);
     {
         const auto* c1001 = p.findClip (1001);
@@ -71,7 +71,7 @@ void SelfTest::stepEditing()
                 "ripple delete: chiude il vuoto sulla traccia");
     }
 
-    p.setSelectedClips ({});
+    p.selector().setSelectedClips ({});
     p.clips().trimClipsAt (true, 96000);
     {
         const auto& b = tracks[1].clips.front();
@@ -80,11 +80,11 @@ void SelfTest::stepEditing()
     p.clips().trimClipsAt (false, 336000);
     expect (tracks[1].clips.front().length == 240000 && tracks[1].clips.front().end() == 336000, "taglia out: fine dei clip alla testina");
 
-    p.moveTrack (0, 1);
+    p.tracks().moveTrack (0, 1);
     expect (tracks[0].name == "B" && tracks[1].name == "A", "riordino delle tracce");
 
     const auto count = tracks.size();
-    p.duplicateTrack (tracks[0].id);
+    p.tracks().duplicateTrack (tracks[0].id);
     expect (tracks.size() == count + 1 && tracks[1].name == "B copia" && tracks[1].live != tracks[0].live
                 && tracks[1].clips.size() == tracks[0].clips.size() && ! tracks[0].clips.empty()
                 && tracks[1].clips.front().id != tracks[0].clips.front().id,
@@ -205,7 +205,7 @@ void SelfTest::stepLogicalEditor()
     const auto alfa = assetOf ("Alfa_take1", 1, 48000, 0.0f);
     const auto beta = assetOf ("Beta_take1", 1, 48000, 0.0f);
     const auto& track = p.session().tracks[0];
-    p.renameTrack (track.id, "Dialoghi");
+    p.tracks().renameTrack (track.id, "Dialoghi");
     auto c2 = clipOf (2, beta, 48000, 48000);
     c2.gainDb = -3.0f;
     auto c3 = clipOf (3, alfa, 120000, 24000);
@@ -230,7 +230,7 @@ void SelfTest::stepLogicalEditor()
     const int deleted = p.clips().applyClipAction (find ({ { fieldDuration, opLess, "0.4" } }), actionDelete, 0.0);
     expect (deleted == 1 && p.findClip (1) == nullptr && p.session().tracks[0].clips.size() == 2, "logica: elimina i clip trovati");
 
-    p.setTracksLocked ({ p.session().tracks[0].id }, true);
+    p.tracks().setTracksLocked ({ p.session().tracks[0].id }, true);
     const int mutedCount = p.clips().applyClipAction ({ 2 }, actionMute, 0.0);
     expect (mutedCount == 0 && p.findClip (2) != nullptr && ! p.findClip (2)->muted, "logica: una traccia bloccata non si tocca");
 }
@@ -243,12 +243,12 @@ void SelfTest::stepLock()
     p.clips().replaceTrackClips (0, { clipOf (1, x, 1000, 40000) });
     p.clips().replaceTrackClips (1, { clipOf (2, x, 1000, 40000) });
     const int first = tracks[0].id, second = tracks[1].id;
-    p.setTracksLocked ({ first }, true);
+    p.tracks().setTracksLocked ({ first }, true);
 
     int trackOf2 = -1;
     const auto startOf = [&p] (juce::int64 id) { const auto* c = p.findClip (id); return c != nullptr ? c->start : (juce::int64) -1; };
 
-    expect (p.isTrackLocked (first) && ! p.isTrackLocked (second), "Lock: la traccia si blocca");
+    expect (p.tracks().isTrackLocked (first) && ! p.tracks().isTrackLocked (second), "Lock: la traccia si blocca");
     p.clips().dragClip (1, 0, 5000);
     p.clips().dragClip (2, 1, 5000);
     expect (startOf (1) == 1000 && startOf (2) == 5000, "Lock: il clip della traccia bloccata non si sposta, l'altro si'");
@@ -256,14 +256,14 @@ void SelfTest::stepLock()
     p.findClip (2, &trackOf2);
     expect (trackOf2 == 1, "Lock: nessun clip si sposta su una traccia bloccata");
 
-    p.setSelectedClips ({ 1, 2 });
+    p.selector().setSelectedClips ({ 1, 2 });
     p.clips().splitAt (20000, false);
     expect (tracks[0].clips.size() == 1 && tracks[1].clips.size() == 2, "Lock: la lama salta la traccia bloccata");
     p.clipGain().setClipGain (1, 6.0f);
     p.clipGain().normalizeClip (1);
     expect (p.findClip (1) != nullptr && std::abs (p.findClip (1)->gainDb) <= 0.000001f,
             "Lock: guadagno e normalizzazione non agiscono sulla traccia bloccata");
-    p.setSelectedClips ({ 1 });
+    p.selector().setSelectedClips ({ 1 });
     p.clips().deleteSelectedClips (false);
     expect (p.findClip (1) != nullptr, "Lock: Elimina non cancella i clip di una traccia bloccata");
     p.clips().duplicateSelectedClips();
@@ -271,22 +271,22 @@ void SelfTest::stepLock()
     p.clips().rippleDeleteSelectedClips (false);
     expect (p.findClip (1) != nullptr, "Lock: Ripple delete salta la traccia bloccata");
 
-    p.setTracksLocked ({ second }, true);
+    p.tracks().setTracksLocked ({ second }, true);
     p.undo();
-    expect (p.isTrackLocked (first) && p.isTrackLocked (second), "Lock: l'undo non sblocca ne' blocca le tracce");
+    expect (p.tracks().isTrackLocked (first) && p.tracks().isTrackLocked (second), "Lock: l'undo non sblocca ne' blocca le tracce");
     p.redo();
-    p.setTracksLocked ({ first, second }, false);
+    p.tracks().setTracksLocked ({ first, second }, false);
     p.clips().dragClip (1, 0, 3000);
     expect (startOf (1) == 3000, "Lock: sbloccata, il clip si sposta di nuovo");
 
-    p.setTracksHidden ({ second }, true);
+    p.tracks().setTracksHidden ({ second }, true);
     expect (tracks[1].hidden, "Visibilita': traccia nascosta");
-    p.hideEmptyTracks();
+    p.tracks().hideEmptyTracks();
     int hidden = 0;
     for (auto& t : tracks)
         hidden += t.hidden ? 1 : 0;
     expect (hidden == (int) tracks.size() - 1 && ! tracks[0].hidden, "Visibilita': nascondi le tracce vuote (restano solo quelle con clip)");
-    p.showAllTracks();
+    p.tracks().showAllTracks();
     hidden = 0;
     for (auto& t : tracks)
         hidden += t.hidden ? 1 : 0;
@@ -295,19 +295,19 @@ void SelfTest::stepLock()
     tracks[0].live->mute.store (true);
     tracks[1].live->mute.store (true);
     tracks[1].live->solo.store (true);
-    expect (p.anyMute() && p.anySolo(), "mute/solo globali: ci sono tracce in mute e in solo");
-    p.clearMutes();
-    expect (! p.anyMute() && p.anySolo(), "mute/solo globali: tolti tutti i mute, i solo restano");
-    p.clearSolos();
-    expect (! p.anySolo(), "mute/solo globali: tolti tutti i solo");
+    expect (p.tracks().anyMute() && p.tracks().anySolo(), "mute/solo globali: ci sono tracce in mute e in solo");
+    p.tracks().clearMutes();
+    expect (! p.tracks().anyMute() && p.tracks().anySolo(), "mute/solo globali: tolti tutti i mute, i solo restano");
+    p.tracks().clearSolos();
+    expect (! p.tracks().anySolo(), "mute/solo globali: tolti tutti i solo");
 
-    p.setTracksLocked ({ first }, true);
-    p.setTracksHidden ({ second }, true);
+    p.tracks().setTracksLocked ({ first }, true);
+    p.tracks().setTracksHidden ({ second }, true);
     const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("selftest_lock.qly");
     juce::String error;
     const bool firstSave = p.save (file, error);
     const auto firstText = firstSave ? file.loadFileAsString() : juce::String();
-    p.setTracksLanes ({ first }, true);
+    p.tracks().setTracksLanes ({ first }, true);
     const bool secondSave = p.save (file, error);
     const auto secondText = secondSave ? file.loadFileAsString() : juce::String();
     expect (secondSave && secondText.contains ("\"lanes\""), "Corsie (Lanes) salvate nella sessione");

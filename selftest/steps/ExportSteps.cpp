@@ -56,7 +56,7 @@ void SelfTest::stepDelivery()
 
     auto p = makeStepProject();
     applySessionTemplate (*p, sessionTemplates().front());
-    p->addTrack();
+    p->tracks().addTrack();
     const auto& session = p->session();
     const float amplitudes[] { 0.5f, 0.2f, 0.05f, 0.1f, 0.03f };
     for (size_t i = 0; i < session.tracks.size() && i < 5; ++i)
@@ -215,7 +215,7 @@ void SelfTest::stepExport()
 
     // The selected clip, muted: its export ignores the mute and spans the clip.
     p->clips().toggleClipMute (7000);
-    p->setSelectedClips ({ 7000 });
+    p->selector().setSelectedClips ({ 7000 });
     {
         Session clips;
         ExportOptions options;
@@ -234,14 +234,14 @@ void SelfTest::stepExport()
     // The source file of the selected clip; nothing without a selection.
     const auto oldFile = tone->file;
     tone->file = file ("ref.wav");
-    p->setSelectedClips ({ 7000 });
+    p->selector().setSelectedClips ({ 7000 });
     {
         const auto sources = sourceFilesForSelection (*p);
         expect (sources.size() == 1 && sources.front().first == tone->file && sources.front().first.existsAsFile(),
                 "esporta file originale: il file sorgente del clip selezionato");
     }
     tone->file = oldFile;
-    p->setSelectedClips ({});
+    p->selector().setSelectedClips ({});
     expect (sourceFilesForSelection (*p).empty(), "esporta file originale: senza selezione non c'e' nulla");
     {
         Session clips;

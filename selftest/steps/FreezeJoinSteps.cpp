@@ -80,7 +80,7 @@ void SelfTest::stepFreeze (std::function<void()> next)
         const auto& s = project->session();
         const auto frozen = [&] { const auto* t = trackWithId (s, trackId); return t != nullptr && t->frozen != nullptr; };
         expect (error.isEmpty() && frozen(), "Freeze: traccia congelata " + error);
-        expect (project->isTrackLocked (trackId), "Freeze: la traccia congelata e' protetta dalle modifiche");
+        expect (project->tracks().isTrackLocked (trackId), "Freeze: la traccia congelata e' protetta dalle modifiche");
 
         const auto& reference = freezeReference;
         const auto played = renderFreezeSpan (s);
@@ -103,7 +103,7 @@ void SelfTest::stepFreeze (std::function<void()> next)
         saved.deleteFile();
 
         project->renders().unfreezeTrack (trackId);
-        expect (! frozen() && ! project->isTrackLocked (trackId), "Scongela: la traccia torna in tempo reale");
+        expect (! frozen() && ! project->tracks().isTrackLocked (trackId), "Scongela: la traccia torna in tempo reale");
 
         folder.deleteRecursively();
         next();
@@ -141,11 +141,11 @@ void SelfTest::stepJoin (std::function<void()> next)
     renderStepProject = std::make_unique<Project> (formatManager, rate, ProjectLinks { nullptr, nullptr, &projectRenderer() });
     auto& p = *renderStepProject;
     p.newSession (false);
-    const auto trackId = p.addTrack();
+    const auto trackId = p.tracks().addTrack();
     auto second = makeClip (2, tone, 144000, 0, 48000);
     second.gainDb = -6.0f;
     p.clips().replaceTrackClips (0, { makeClip (1, tone, 0, 0, 48000), second });
-    p.setSelectedClips ({ 1, 2 });
+    p.selector().setSelectedClips ({ 1, 2 });
     expect (p.renders().countJoinableTracks (p.selection().clips) == 1 && p.renders().countJoinableTracks ({ 1 }) == 0,
             "JOIN: servono almeno due clip della stessa traccia");
 

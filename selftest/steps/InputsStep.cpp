@@ -58,7 +58,7 @@ void SelfTest::stepInputs()
     // Two tracks recorded from chosen inputs: IN 3, and the default pair IN 3+4.
     {
         Project p (formatManager, testSampleRate);
-        p.addTrack();
+        p.tracks().addTrack();
         AudioEngine recorder (1);
         recorder.recording.setBits (16);
         recorder.setDefaultInput (52);

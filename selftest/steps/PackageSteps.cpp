@@ -60,7 +60,7 @@ void SelfTest::stepPackage (std::function<void()> next)
     packageSource = makeStepProject();
     auto& source = *packageSource;
     source.clips().replaceTrackClips (0, { makeClip (1, asset, 4800, 0, 24000) });
-    source.renameTrack (source.session().tracks.front().id, "Dialoghi uno");
+    source.tracks().renameTrack (source.session().tracks.front().id, "Dialoghi uno");
     auto settings = source.settings();
     settings.notes = "Nota per il regista: rifare le scene 3 e 4.";
     source.setSettings (settings);

@@ -63,7 +63,7 @@ void SelfTest::stepPhraseAlign (std::function<void()> next)
     phraseProject = makeStepProject();
     auto& p = *phraseProject;
     while (p.session().tracks.size() < 2)
-        p.addTrack();
+        p.tracks().addTrack();
     p.session().tracks[0].live->trackType.store (4);
 
     const auto guide = noisePhrases ("guida", 240000, { { 1.0, 1.5 }, { 3.0, 3.6 } });

@@ -162,7 +162,7 @@ void SelfTest::stepPresets()
     p->newSession (true);
     expect (p->session().tracks.size() == 1, "nuova sessione: una sola traccia");
     if (! p->session().tracks.empty())
-        p->setTrackRole (p->session().tracks[0].id, 2);
+        p->tracks().setTrackRole (p->session().tracks[0].id, 2);
     expect (! p->session().tracks.empty() && p->session().tracks[0].live->trackType.load() == 2
                 && p->session().tracks[0].live->comp.on.load(),
             "setTrackType applica la catena alla traccia");

@@ -48,7 +48,7 @@ void SelfTest::stepRangeTools()
     p.clips().replaceTrackClips (0, { clipOf (1, a, 0, rangeAssetLength) });
     p.clips().replaceTrackClips (1, { clipOf (2, testAsset (0.5f), 0, rangeAssetLength) });
 
-    p.setRange (96000, 192000, 0, 1);
+    p.selector().setRange (96000, 192000, 0, 1);
     p.timeEdits().splitRange();
     expect (tracks[0].clips.size() == 3 && tracks[1].clips.size() == 3, "Range: dividi crea tre pezzi su ognuna delle tracce del range");
     p.undo();
@@ -68,18 +68,18 @@ void SelfTest::stepRangeTools()
     }
     p.undo();
 
-    p.setRange (144000, 240000, 0, 0);
+    p.selector().setRange (144000, 240000, 0, 0);
     p.timeEdits().cropToRange();
     expect (tracks[0].clips.size() == 1 && tracks[0].clips[0].start == 144000 && tracks[0].clips[0].length == 96000
                 && tracks[1].clips.size() == 1,
             "Range: tieni solo il range (solo sulla traccia scelta)");
     p.undo();
 
-    p.setTracksLocked ({ tracks[0].id }, true);
-    p.setRange (96000, 192000, 0, 1);
+    p.tracks().setTracksLocked ({ tracks[0].id }, true);
+    p.selector().setRange (96000, 192000, 0, 1);
     p.timeEdits().deleteRange (false);
     expect (tracks[0].clips.size() == 1 && tracks[1].clips.size() == 2, "Range: le tracce bloccate non si toccano");
-    p.setTracksLocked ({ tracks[0].id }, false);
+    p.tracks().setTracksLocked ({ tracks[0].id }, false);
     p.undo();
     p.undo();
 
@@ -93,19 +93,19 @@ void SelfTest::stepRangeTools()
     expect (clipWithId (p, 2) != nullptr, "Gomma: si annulla");
 
     p.clips().replaceTrackClips (2, { clipOf (11, a, 0, 48000), clipOf (12, a, 96000, 48000), clipOf (13, a, 192000, 48000) });
-    p.setEditMode (editRipple);
-    p.setSelectedClips ({ 12 });
+    p.selector().setEditMode (editRipple);
+    p.selector().setSelectedClips ({ 12 });
     p.clips().deleteSelectedClips (false);
     expect (tracks[2].clips.size() == 2 && clipWithId (p, 13) != nullptr && clipWithId (p, 13)->start == 144000,
             "Ripple: Elimina chiude il vuoto");
     p.undo();
-    p.setEditMode (editNormal);
-    p.setSelectedClips ({ 12 });
+    p.selector().setEditMode (editNormal);
+    p.selector().setSelectedClips ({ 12 });
     p.clips().deleteSelectedClips (false);
     expect (clipWithId (p, 13) != nullptr && clipWithId (p, 13)->start == 192000, "Normale: Elimina lascia il vuoto");
     p.undo();
 
-    p.setEditMode (editShuffle);
+    p.selector().setEditMode (editShuffle);
     p.clips().dragClip (11, 2, 72000);
     p.clips().shuffleOverlaps();
     {
@@ -116,7 +116,7 @@ void SelfTest::stepRangeTools()
         expect (starts.size() == 3 && starts[1] >= starts[0] + 48000 && starts[2] >= starts[1] + 48000,
                 "Shuffle: i clip non restano sovrapposti, quelli a destra scivolano");
     }
-    p.setEditMode (editNormal);
+    p.selector().setEditMode (editNormal);
 
     // Comping: both takes sound over their whole length, so that what plays in the range
     // tells which take the mixer read.
@@ -206,7 +206,7 @@ void SelfTest::stepReference()
     auto& tracks = p.session().tracks;
     p.clips().replaceTrackClips (0, { clipOf (1, asset, 0, 48000) });
     p.clips().replaceTrackClips (1, { clipOf (2, asset, 0, 48000) });
-    p.setTracksReference ({ tracks[1].id }, true);
+    p.tracks().setTracksReference ({ tracks[1].id }, true);
     tracks[0].live->volumeDb.store (-6.0f);
 
     const auto peak = [&p] (bool referenceOnly)

@@ -173,7 +173,7 @@ void SelfTest::stepRecording (std::function<void()> next)
     for (auto& take : takes)
         items.push_back ({ take.trackId, take.file, take.firstSample, compensation, 0, {} });
 
-    project->setTakeFades (250, 600);
+    project->selector().setTakeFades (250, 600);
     hold();
     project->cues().addRecordings (std::move (items), [this, flag = alive, trackId, next = std::move (next)] (juce::StringArray errors)
     {
@@ -191,7 +191,7 @@ void SelfTest::stepRecording (std::function<void()> next)
         expect (one && track->clips.front().fadeIn == 12000 && track->clips.front().fadeOut == 28800,
                 "take registrata: fade-in 250 ms e fade-out 600 ms dalle Impostazioni");
 
-        project->setTakeFades (0, 0);
+        project->selector().setTakeFades (0, 0);
         // The take stays in the session, which the video step saves: it goes at the finish.
         removeAtFinish.add (tempFile ("selftest_rec.wav"));
         next();
@@ -220,7 +220,7 @@ void SelfTest::recordingPictures (AudioEngine& engine)
                 tracks[i].live->view.height.store (heights[i]);
                 ids.push_back (tracks[i].id);
             }
-            project->setTracksIcon (ids, 1, {});
+            project->tracks().setTracksIcon (ids, 1, {});
             view.setSize (700, 560);
             writePicture (view.createComponentSnapshot (view.getLocalBounds(), true, 1.0f), icons);
         }

@@ -89,9 +89,9 @@ void SelfTest::stepReliability (std::function<void()> next)
         auto clip = makeClip (1, asset, 24000, 4800, 30000);
         clip.gainDb = -3.0f;
         p->clips().replaceTrackClips (3, { clip });
-        const auto group = p->addGroup ("Dialoghi");
-        p->setTrackGroup (p->session().tracks[1].id, group);
-        p->setGroupCollapsed (p->session().trackGroups.front().id, true);
+        const auto group = p->tracks().addGroup ("Dialoghi");
+        p->tracks().setTrackGroup (p->session().tracks[1].id, group);
+        p->tracks().setGroupCollapsed (p->session().trackGroups.front().id, true);
         juce::String saveError;
         expect (p->save (sessionFile, saveError), "media mancanti: sessione salvata " + saveError);
     }
@@ -185,7 +185,7 @@ void SelfTest::stepReliability (std::function<void()> next)
             const auto& ts = t->session();
             const auto tiny = makeAsset ({}, 1, 100, [] (int, int) { return 0.0f; });
             t->clips().replaceTrackClips (3, { makeClip (1, tiny, 0, 0, 100) });
-            t->setTrackRole (ts.tracks[2].id, 0);
+            t->tracks().setTrackRole (ts.tracks[2].id, 0);
             t->clips().replaceTrackClips (2, ts.tracks[3].clips);
             std::vector<AdrCue> cues (3);
             const int statuses[] { 0, 3, 2 };

@@ -51,7 +51,7 @@ void SelfTest::stepSurface()
 
     Project p (formatManager, testSampleRate);
     while (p.session().tracks.size() < 10)
-        p.addTrack();
+        p.tracks().addTrack();
     int plays = 0, arms = 0;
     surface::Callbacks callbacks;
     callbacks.play = [&plays] { ++plays; };
@@ -59,7 +59,7 @@ void SelfTest::stepSurface()
     callbacks.record = [] {};
     callbacks.previous = [] {};
     callbacks.next = [] {};
-    callbacks.toggleArm = [&arms] (Track& track) { ++arms; track.live->armed.store (true); };
+    callbacks.toggleArm = [&arms] (const Track& track) { ++arms; track.live->armed.store (true); };
     surface::Surface desk (p, callbacks);
 
     for (auto& c : { command (Command::fader, 1, 1.0f), command (Command::vpot, 1, -4.0f), command (Command::mute), command (Command::solo),

@@ -155,9 +155,9 @@ void SelfTest::stepWorkflowTemplates()
 
     if (templates.size() > 2)
         applySessionTemplate (*p, templates[2]);
-    const auto made = p->addCharacterTracks (cues);
+    const auto made = p->tracks().addCharacterTracks (cues);
     const auto tracksAfter = tracks.size();
-    const auto again = p->addCharacterTracks (cues);
+    const auto again = p->tracks().addCharacterTracks (cues);
     expect (made == 2 && tracksAfter == 5 && again == 0,
             "una traccia per personaggio (Zarek, Mirel), senza duplicati (" + juce::String (made) + " create)");
 
@@ -170,12 +170,12 @@ void SelfTest::stepWorkflowTemplates()
 
     // Character tracks join a dialogue group that is already there, and open it.
     auto q = makeStepProject();
-    q->addTrack();
-    const auto group = q->addGroup ("Dialoghi");
-    q->setTrackGroup (q->session().tracks.front().id, group);
-    q->setGroupCollapsed (group, true);
+    q->tracks().addTrack();
+    const auto group = q->tracks().addGroup ("Dialoghi");
+    q->tracks().setTrackGroup (q->session().tracks.front().id, group);
+    q->tracks().setGroupCollapsed (group, true);
     const auto before = q->session().tracks.size();
-    const auto m = q->addCharacterTracks (cues);
+    const auto m = q->tracks().addCharacterTracks (cues);
     int inGroup = 0;
     for (auto& t : q->session().tracks)
         inGroup += t.group == group ? 1 : 0;

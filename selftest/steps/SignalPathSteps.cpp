@@ -114,7 +114,7 @@ void SelfTest::stepLimiter()
 void SelfTest::stepGroups()
 {
     auto p = makeStepProject();
-    p->addTrack();
+    p->tracks().addTrack();
     const auto& session = p->session();
     expect (session.tracks.size() > 1, "gruppi: due tracce di prova");
     if (session.tracks.size() < 2)

@@ -309,7 +309,7 @@ void SelfTest::stepStems()
             expect (two && entries[0].stems[0]->getLength() > 287997 && last > 0.99,
                     "percorso completo: lunghezza uguale al clip e avanzamento al 100%");
             const auto before = p->session().tracks.size();
-            const auto added = p->addStemTracks (entries, true, true);
+            const auto added = p->tracks().addStemTracks (entries, true, true);
             const auto& tracks = p->session().tracks;
             expect (added == 2 && tracks.size() == before + 2 && tracks[before + 1].name.contains ("M&E"),
                     "percorso completo: due tracce Dialoghi e M&E");
@@ -329,7 +329,7 @@ void SelfTest::stepStems()
         stems::ClipResult entry;
         entry.clipId = 1;
         entry.stems = { x(), x(), x() };
-        const auto added = p->addStemTracks ({ entry }, false, true);
+        const auto added = p->tracks().addStemTracks ({ entry }, false, true);
         const auto& tracks = p->session().tracks;
         expect (added == 3 && tracks.size() == n + 3, "stem: create tre tracce nuove");
         if (tracks.size() == n + 3)

@@ -287,7 +287,7 @@ void SelfTest::stepTakeApproval()
 
     const auto n = p->session().tracks.size();
     p->pushUndo();
-    p->createCurrentTrack();
+    p->tracks().createCurrentTrack();
     p->clips().dragClip (1, (int) n, 4800);
     p->commit();
     int where = -1;

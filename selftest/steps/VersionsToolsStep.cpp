@@ -37,18 +37,18 @@ void SelfTest::stepVersionsTools (std::function<void()> next)
         const auto h = firstTrack (*p).id;
         p->clips().replaceTrackClips (0, { makeClip (1, half, 0, 0, 48000) });
 
-        const auto v = p->newVersion (h, "Passaggio 2", false);
+        const auto v = p->tracks().newVersion (h, "Passaggio 2", false);
         expect (v == 2 && firstTrack (*p).clips.empty() && firstTrack (*p).versions.size() == 2,
                 "Versioni: la nuova versione parte vuota e la prima si conserva");
 
         p->clips().replaceTrackClips (0, { makeClip (50, half, 24000, 0, 48000) });
-        p->selectVersion (h, 1);
+        p->tracks().selectVersion (h, 1);
         const auto& clips = firstTrack (*p).clips;
         expect (clips.size() == 1 && clips[0].id == 1, "Versioni: tornando alla prima i suoi clip ci sono ancora");
-        p->selectVersion (h, 2);
+        p->tracks().selectVersion (h, 2);
         expect (firstTrack (*p).clips.size() == 1 && firstTrack (*p).clips[0].start == 24000, "Versioni: la seconda ha i suoi");
 
-        const auto l = p->newVersion (h, {}, true);
+        const auto l = p->tracks().newVersion (h, {}, true);
         expect (l == 3 && firstTrack (*p).clips.size() == 1 && firstTrack (*p).clips[0].id != 50,
                 "Versioni: duplica la versione corrente (clip con id nuovi)");
 
@@ -59,14 +59,14 @@ void SelfTest::stepVersionsTools (std::function<void()> next)
         file.deleteFile();
         expect (saved && text.contains ("\"versions\"") && text.contains ("Passaggio 2"), "Versioni: salvate nella sessione");
 
-        p->deleteVersion (h, l);
+        p->tracks().deleteVersion (h, l);
         expect (firstTrack (*p).versions.size() == 2 && firstTrack (*p).activeVersion != l,
                 "Versioni: eliminando l'attiva se ne attiva un'altra");
 
-        const auto lanes = p->versionsToLanes (h);
+        const auto lanes = p->tracks().versionsToLanes (h);
         expect (lanes == 1 && firstTrack (*p).versions.empty() && firstTrack (*p).clips.size() == 2 && firstTrack (*p).lanes,
                 "Corsie dalle versioni: le altre versioni diventano clip silenziati su corsie");
-        const auto versions = p->lanesToVersions (h);
+        const auto versions = p->tracks().lanesToVersions (h);
         expect (versions == 1 && firstTrack (*p).versions.size() == 2 && firstTrack (*p).clips.size() == 1,
                 "Versioni dalle corsie: ogni corsia oltre la prima diventa una versione");
     }
@@ -79,7 +79,7 @@ void SelfTest::stepVersionsTools (std::function<void()> next)
         {
             const auto& track = p->session().tracks.front();
             if (track.soloLane != lane)
-                p->toggleSoloLane (track.id, lane);
+                p->tracks().toggleSoloLane (track.id, lane);
             StepRender r (p->session(), rate);
             r.session().master->limiter.store (false);
             const auto out = r.render (1000, 2048);

@@ -342,8 +342,8 @@ void SelfTest::videoIcons()
     juce::Image picture (juce::Image::ARGB, trackPictureSide, trackPictureSide, true);
     picture.clear (picture.getBounds(), juce::Colour (0xff3366cc));
 
-    p.setTracksIcon ({ id }, 3, {});
-    p.setTracksIcon ({ id }, 0, picture);
+    p.tracks().setTracksIcon ({ id }, 3, {});
+    p.tracks().setTracksIcon ({ id }, 0, picture);
     expect (p.session().tracks.front().image.isValid(), "icone: l'immagine e' assegnata alla traccia");
 
     // Undo replaces the tracks: read the first one again.
@@ -357,7 +357,7 @@ void SelfTest::videoIcons()
     for (int icon = 1; icon <= 4; ++icon)
         expect (trackIconName (icon).isNotEmpty(), "icone: ogni icona ha un nome");
 
-    p.setTracksIcon ({ id }, 0, picture);
+    p.tracks().setTracksIcon ({ id }, 0, picture);
 }
 
 void SelfTest::videoOffsetReloaded (const juce::String& error)

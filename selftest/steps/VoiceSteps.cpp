@@ -116,7 +116,7 @@ void SelfTest::stepVoices()
     p->clips().replaceTrackClips (0, { makeClip (5001, voice, 48000, 24000, n - 48000) });
 
     const auto segments = voices::split (voice->buffer, 24000, n - 48000, rate, voiceParams);
-    const auto r = p->splitVoices ({ { 5001, segments } }, true);
+    const auto r = p->tracks().splitVoices ({ { 5001, segments } }, true);
     auto& tracks = p->session().tracks;
     bool twoEach = r == 2 && tracks.size() == tracksBefore + 2;
     juce::int64 total = 0;
@@ -144,7 +144,7 @@ void SelfTest::stepVoices()
     entry.stems = { voice, voice, voice };
     entry.voices = voices::split (voice->buffer, 0, n, rate, voiceParams);
     p->clips().replaceTrackClips (0, { makeClip (5001, voice, 48000, 0, n) });
-    const auto q = p->addStemTracks ({ entry }, false, false);
+    const auto q = p->tracks().addStemTracks ({ entry }, false, false);
     expect (q == 4 && p->session().tracks.size() == tracksBefore + 4,
             "voci: nella separazione nascono Dialoghi maschile e femminile, Musica ed Effetti (" + juce::String (q) + " tracce)");
 }

@@ -103,7 +103,7 @@ TEST (ImportCueList, WhatTheOptionsLeaveOutIsNotMade)
     {
         PublishingProject f;
         auto& p = *f.project;
-        p.renameTrack (p.session().tracks[0].id, "Anna");
+        p.tracks().renameTrack (p.session().tracks[0].id, "Anna");
         const auto undoBefore = p.undoSteps().size();
         const auto tracksBefore = p.session().tracks.size();
 

@@ -106,9 +106,9 @@ struct PlanFixture
     {
         auto& p = *f.project;
         test::setSetting (p, &SessionSettings::tcStart, 3600.0);
-        marcoTrack = p.addTrack();
-        p.renameTrack (marcoTrack, "marco");
-        otherTrack = p.addTrack();
+        marcoTrack = p.tracks().addTrack();
+        p.tracks().renameTrack (marcoTrack, "marco");
+        otherTrack = p.tracks().addTrack();
 
         anna = addCue (1, "ANNA ", 5 * sec);
         silent = addCue (2, "", 20 * sec);
@@ -143,7 +143,7 @@ TEST (TakePlan, CuesTracksPositionsAndWhatIsLeftOut)
 {
     PlanFixture fx;
     auto& p = *fx.f.project;
-    p.setAdrTargetTrack (fx.otherTrack);
+    p.selector().setAdrTargetTrack (fx.otherTrack);
     const auto tracksBefore = p.session().tracks.size();
 
     const std::vector<takes::FoundFile> files = {
@@ -192,10 +192,10 @@ TEST (TakePlan, TracksForCuesWithoutACharacterAndFilesAlreadyPresent)
     const auto take = fx.file ("Cue002.wav", 2, "");
 
     // No record target: the current track; then none at all: a new track.
-    p.setAdrTargetTrack (999);
-    p.setCurrentTrack (fx.marcoTrack);
+    p.selector().setAdrTargetTrack (999);
+    p.selector().setCurrentTrack (fx.marcoTrack);
     EXPECT_EQ (takes::makePlan (p, { take }, 48000.0).files.at (0).trackId, fx.marcoTrack);
-    p.setCurrentTrack (-1);
+    p.selector().setCurrentTrack (-1);
     const auto before = p.session().tracks.size();
     const auto plan = takes::makePlan (p, { take }, 48000.0);
     ASSERT_EQ (p.session().tracks.size(), before + 1);

@@ -67,7 +67,7 @@ struct AutomationBehindLatency : ::testing::Test
 
     void SetUp() override
     {
-        trackId = p.createTrack();
+        trackId = p.tracks().createTrack();
         auto& track = *p.findTrack (trackId);
         track.name = "Tono";
         const auto file = test::scratchFolder().getChildFile ("tono.wav");

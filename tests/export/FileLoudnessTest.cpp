@@ -106,7 +106,7 @@ TEST (FileLoudness, DeliveryMixAgreesWithLibebur128)
     PublishingProject fixture;
     Project& p = *fixture.project;
     applySessionTemplate (p, sessionTemplates()[0]);
-    p.addTrack();
+    p.tracks().addTrack();
     ASSERT_EQ (p.session().tracks.size(), 5u);
     const float amplitudes[] { 0.5f, 0.2f, 0.05f, 0.1f, 0.03f };
     for (size_t i = 0; i < 5; ++i)

@@ -57,7 +57,7 @@ struct Freeze : ::testing::Test
 
     void SetUp() override
     {
-        trackId = p.createTrack();
+        trackId = p.tracks().createTrack();
         track().name = "Dialoghi";
     }
 
@@ -248,7 +248,7 @@ TEST_F (Freeze, RefusalsChangeNothing)
               return f.trackId;
           },
           "La traccia e' vuota: non c'e' niente da congelare." },
-        { "no clip", [] (Freeze& f) { return f.p.createTrack(); }, "La traccia e' vuota: non c'e' niente da congelare." },
+        { "no clip", [] (Freeze& f) { return f.p.tracks().createTrack(); }, "La traccia e' vuota: non c'e' niente da congelare." },
         { "frozen", [] (Freeze& f)
           {
               f.addClip (2, 0, 4800);
@@ -282,7 +282,7 @@ TEST_F (Freeze, TrackGoneOrSessionReplacedWhileRendering)
 {
     for (const bool newSession : { false, true })
     {
-        trackId = p.createTrack();
+        trackId = p.tracks().createTrack();
         track().name = "Dialoghi";
         addClip (trackId * 10, 0, voiceLength);
         const auto id = trackId;
@@ -293,7 +293,7 @@ TEST_F (Freeze, TrackGoneOrSessionReplacedWhileRendering)
             if (newSession)
                 p.newSession (true);
             else
-                p.removeTrack (id);
+                p.tracks().removeTrack (id);
         });
 
         EXPECT_EQ (text, "Freeze non riuscito.") << newSession;

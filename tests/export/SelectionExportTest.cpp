@@ -48,7 +48,7 @@ struct Selection : ::testing::Test
 // spans them, the guide stays in, and the first kept clip names the export.
 TEST_F (Selection, TheClipSessionKeepsOnlyTheSelectedClipsThatSound)
 {
-    const int muted = p.addTrack(), soloed = p.addTrack();
+    const int muted = p.tracks().addTrack(), soloed = p.tracks().addTrack();
     const auto cue7 = addSecondsCue (p, 7, 1.0, 3.0, "NARRATORE");
     const auto a = place (muted, folder.getChildFile ("a.wav"), 48000);
     const auto b = place (soloed, folder.getChildFile ("b.wav"), 120000, 12000);
@@ -59,7 +59,7 @@ TEST_F (Selection, TheClipSessionKeepsOnlyTheSelectedClipsThatSound)
     p.findTrack (muted)->live->mute = true;
     p.findTrack (soloed)->live->solo = true;
     p.findTrack (soloed)->frozen = makeAsset ("congelata", 1000);
-    p.setSelectedClips ({ a, b });
+    p.selector().setSelectedClips ({ a, b });
 
     Session clips;
     ExportOptions options;
@@ -89,7 +89,7 @@ TEST_F (Selection, TheClipSessionKeepsOnlyTheSelectedClipsThatSound)
         { "cue without character", 4, "", 2, "", "04_ZEV_T2" },
         { "no cue: the clip's name", 0, "", 0, "Battuta", "Battuta" },
     };
-    p.setSelectedClips ({ a });
+    p.selector().setSelectedClips ({ a });
     for (const auto& c : names)
     {
         clip (a).cueId = c.number > 0 ? addSecondsCue (p, c.number, 1.0, 2.0, c.character) : 0;
@@ -105,7 +105,7 @@ TEST_F (Selection, TheClipSessionKeepsOnlyTheSelectedClipsThatSound)
 
     // Only clips whose media are missing: nothing to export.
     clip (a).asset->missing = true;
-    p.setSelectedClips ({ a });
+    p.selector().setSelectedClips ({ a });
     EXPECT_FALSE (sessionForSelectedClips (p, clips, options, name));
 }
 
@@ -123,7 +123,7 @@ TEST (ClipExportFormat, FollowsTheChosenExtensionInAnyCase)
 // source's extension; missing files and unselected clips left out.
 TEST_F (Selection, SourceFilesAreListedOnceWithTheirCopiesNames)
 {
-    const int t1 = p.addTrack(), t2 = p.addTrack();
+    const int t1 = p.tracks().addTrack(), t2 = p.tracks().addTrack();
     const auto take = folder.getChildFile ("presa.wav");
     ASSERT_TRUE (writeAudioFile (take, 48000.0, 1, 48000, sine (440.0, 48000.0)));
     const auto first = place (t1, take, 0);
@@ -135,7 +135,7 @@ TEST_F (Selection, SourceFilesAreListedOnceWithTheirCopiesNames)
     clip (first).cueId = addSecondsCue (p, 7, 0.0, 1.0, "NARRATORE");
     clip (first).takeNo = 3;
     juce::ignoreUnused (unselected);
-    p.setSelectedClips ({ first, again, scene, gone });
+    p.selector().setSelectedClips ({ first, again, scene, gone });
 
     const auto files = sourceFilesForSelection (p);
     ASSERT_EQ (files.size(), 2u);
@@ -144,7 +144,7 @@ TEST_F (Selection, SourceFilesAreListedOnceWithTheirCopiesNames)
     EXPECT_EQ (files[1].first, folder.getChildFile ("uno/scena.wav"));
     EXPECT_EQ (files[1].second, "scena.wav");
 
-    p.setSelectedClips ({ again });
+    p.selector().setSelectedClips ({ again });
     ASSERT_EQ (sourceFilesForSelection (p).size(), 1u);
     EXPECT_EQ (sourceFilesForSelection (p)[0].second, "presa.wav") << "the second clip has no cue";
 }

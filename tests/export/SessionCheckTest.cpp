@@ -20,7 +20,7 @@ struct CheckSession
     /** A track with one clip of a real asset, given its role, bus and mute; its id. */
     int trackWithClip (const juce::String& name, int role, int bus, bool muted = false)
     {
-        const int id = p.addTrack();
+        const int id = p.tracks().addTrack();
         auto* track = p.findTrack (id);
         track->name = name;
         track->live->trackType = role;

@@ -39,7 +39,7 @@ struct Scene
     int addTrack (const juce::String& name, const test::Signal& signal, juce::int64 length)
     {
         auto& p = *fixture.project;
-        const auto id = p.createTrack();
+        const auto id = p.tracks().createTrack();
         auto& track = *p.findTrack (id);
         track.name = name;
         track.live->trackType = roleDialogue;

@@ -28,7 +28,7 @@ struct WorkflowSession
 
     void dialogueTrack (const juce::String& name)
     {
-        const int id = p.addTrack();
+        const int id = p.tracks().addTrack();
         p.findTrack (id)->name = name;
         p.findTrack (id)->live->trackType = 1;
     }

@@ -46,7 +46,7 @@ TEST (AnalysisTracks, StemTracksInTwoAndThreeStemMode)
         if (! twoStems)
             result.stems[2] = test::makeAsset ("e", sec);
 
-        const auto count = p.addStemTracks ({ result }, twoStems, true);
+        const auto count = p.tracks().addStemTracks ({ result }, twoStems, true);
         if (twoStems)
         {
             EXPECT_EQ (count, 2);
@@ -90,9 +90,9 @@ TEST (AnalysisTracks, StemResultForAGoneClipIsSkippedButCommitted)
     result.clipId = 4242;
     result.stems[0] = test::makeAsset ("d", sec);
 
-    EXPECT_EQ (p.addStemTracks ({}, true, false), 0);
+    EXPECT_EQ (p.tracks().addStemTracks ({}, true, false), 0);
     EXPECT_TRUE (p.undoSteps().empty());
-    EXPECT_EQ (p.addStemTracks ({ result }, true, false), 0);
+    EXPECT_EQ (p.tracks().addStemTracks ({ result }, true, false), 0);
     EXPECT_EQ (p.session().tracks.size(), 4u);
     EXPECT_EQ (p.undoSteps().size(), 1u) << "committed even when nothing is created";
 }
@@ -109,13 +109,13 @@ TEST (AnalysisTracks, VoiceSplitOnlyWithBothGenders)
     fieldsOf (p).session.tracks[1].clips.push_back (clip);
 
     // all male: nothing, no undo step
-    EXPECT_EQ (p.splitVoices ({ { clip.id, { seg (0, 3 * sec, false), seg (3 * sec, 3 * sec, false) } } }, true), 0);
+    EXPECT_EQ (p.tracks().splitVoices ({ { clip.id, { seg (0, 3 * sec, false), seg (3 * sec, 3 * sec, false) } } }, true), 0);
     EXPECT_TRUE (p.undoSteps().empty());
     EXPECT_EQ (p.session().tracks.size(), 4u);
 
     const std::vector<voices::Segment> segments { seg (0, 2 * sec, false), seg (2 * sec, 100, true, true),
                                                   seg (2 * sec + 100, 10 * sec, false) };
-    EXPECT_EQ (p.splitVoices ({ { clip.id, segments } }, true), 2);
+    EXPECT_EQ (p.tracks().splitVoices ({ { clip.id, segments } }, true), 2);
     ASSERT_EQ (p.session().tracks.size(), 6u);
     auto& male = fieldsOf (p).session.tracks[4];
     auto& female = fieldsOf (p).session.tracks[5];

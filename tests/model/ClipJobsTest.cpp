@@ -48,8 +48,8 @@ struct ClipJobs : ::testing::Test
 
     void SetUp() override
     {
-        p.createTrack();
-        p.createTrack();
+        p.tracks().createTrack();
+        p.tracks().createTrack();
     }
 
     std::shared_ptr<Asset> load (const juce::String& name, const test::Signal& signal, juce::int64 length,
@@ -473,7 +473,7 @@ TEST_F (ClipJobs, JoinOverTwoTracksIsOneUndoStep)
         c.cueId = 7;
         c.takeNo = 2;
     }
-    p.setSelectedClips ({ 1, 3, 5 });
+    p.selector().setSelectedClips ({ 1, 3, 5 });
 
     EXPECT_EQ (p.renders().countJoinableTracks ({ 1, 2, 3, 4, 5 }), 2);
     ASSERT_EQ (join ({ 1, 2, 3, 4, 5 }), "");

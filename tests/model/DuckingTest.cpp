@@ -40,7 +40,7 @@ struct Scene
     {
         auto& p = *fixture.project;
         p.newSession (false);
-        dialogue = p.createTrack();
+        dialogue = p.tracks().createTrack();
         p.findTrack (dialogue)->live->trackType = roleDialogue;
         const auto file = test::scratchFolder().getChildFile ("dialogo.wav");
         auto asset = test::writtenAsset (fixture.formats, file, bursts (std::move (spans)), length);
@@ -49,7 +49,7 @@ struct Scene
 
         if (withBackground)
         {
-            background = p.createTrack();
+            background = p.tracks().createTrack();
             auto& live = *p.findTrack (background)->live;
             live.trackType = roleMusicEffects;
             live.volumeDb = faderDb;

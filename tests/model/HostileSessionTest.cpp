@@ -90,7 +90,7 @@ juce::MemoryBlock pngDeclaring (juce::uint32 width, juce::uint32 height)
 
 TEST_F (HostileSession, NestingThatTheParserReadsAsANumberIsRefused)
 {
-    p.createTrack();
+    p.tracks().createTrack();
     const auto tracksBefore = p.session().tracks.size();
 
     const auto text = R"({"tracks": [-",)" + juce::String::repeatedString ("[", 1000000);

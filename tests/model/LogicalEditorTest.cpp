@@ -151,7 +151,7 @@ TEST (LogicalEditor, ActionsChangeTheClipsOfEditableTracksInOneUndoStep)
     {
         SCOPED_TRACE (c.name);
         ClipsFixture t;
-        t.project().setSelectedClips ({ 2, 4 });
+        t.project().selector().setSelectedClips ({ 2, 4 });
         if (c.action == actionSetFades)
         {
             t.clip (3).length = 60 * second / 1000;
@@ -210,7 +210,7 @@ TEST (LogicalEditor, LockedClipsAreOnlySelectedAndNothingFoundChangesNothing)
     EXPECT_EQ (t.fixture.published.size(), published);
 
     // Select takes locked clips too, replaces the selection, and is no edit.
-    p.setSelectedClips ({ 1 });
+    p.selector().setSelectedClips ({ 1 });
     ChangeCounter changes (p);
     EXPECT_EQ (p.clips().applyClipAction ({ 4, 2 }, actionSelect, 0.0), 2);
     EXPECT_EQ (p.selection().clips, (std::set<juce::int64> { 2, 4 }));

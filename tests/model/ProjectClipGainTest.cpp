@@ -193,7 +193,7 @@ TEST (ProjectClipGain, EnvelopeStaysOnTheAudioThroughSplitsAndMoves)
     EXPECT_EQ (pointsOf (fx.clip()), before);
     EXPECT_EQ (pointsOf (*p.findClip (right)), before) << "both pieces carry the whole list";
 
-    p.setSelectedClips ({ 1 });
+    p.selector().setSelectedClips ({ 1 });
     p.clips().nudgeSelectedClips (5000);
     EXPECT_EQ (pointsOf (fx.clip()), before) << "moving keeps source positions";
 }

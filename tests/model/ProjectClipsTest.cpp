@@ -114,7 +114,7 @@ TEST (ProjectClips, SnapToZeroLandsOnTheNearestSignChange)
     {
         test::PublishingProject f;
         auto& p = *f.project;
-        p.setSnapZero (true);
+        p.selector().setSnapZero (true);
 
         auto asset = assetOf (2 * sec, [&c] (juce::int64 i)
         {
@@ -138,7 +138,7 @@ TEST (ProjectClips, SnapToZeroLandsOnTheNearestSignChange)
 
         // Off, the cut stays where asked.
         p.undo();
-        p.setSnapZero (false);
+        p.selector().setSnapZero (false);
         p.clips().splitClip (1, c.position);
         EXPECT_EQ (p.session().tracks[0].clips[1].start, c.position) << c.name;
     }
@@ -158,7 +158,7 @@ TEST (ProjectClips, SplitGivesTheCutAutomaticFadesAndKeepsTheOuterOnes)
     {
         OneClip fx;
         auto& p = fx.project();
-        p.setAutoFadeMs (c.autoFadeMs);
+        p.selector().setAutoFadeMs (c.autoFadeMs);
         p.clips().splitClip (1, 1000 + c.cutIn);
 
         auto& left = fx.clips()[0];
@@ -213,7 +213,7 @@ TEST (ProjectClips, SplitAtCutsSelectedClipsWhenOneIsUnderTheHead)
         test::PublishingProject f;
         setUp (f);
         auto& p = *f.project;
-        p.setSelectedClips (c.selected);
+        p.selector().setSelectedClips (c.selected);
         p.clips().splitAt (sec / 2, c.ignoreSelection);
 
         for (size_t t = 0; t < 3; ++t)
@@ -264,7 +264,7 @@ TEST (ProjectClips, SliceCutsAtAcceptedPositionsOnly)
 {
     OneClip fx;
     auto& p = fx.project();
-    p.setAutoFadeMs (10);
+    p.selector().setAutoFadeMs (10);
 
     // Unsorted; one 10 samples after another cut and one outside the clip are skipped.
     const int made = p.clips().sliceClip (1, { 1000 + 30000, 1000 + 10000, 1000 + 10010, 1000 + 20000, 60 * sec });
@@ -505,7 +505,7 @@ TEST (ProjectClips, NudgeStopsAtTheTimelineStartAndCarriesAutomation)
     fieldsOf (p).session.tracks[2].clips.push_back (test::makeClip (4, a, 500, sec));
     fieldsOf (p).session.tracks[2].locked = true;
     fieldsOf (p).session.tracks[0].volAuto = { { 1, 1000 + sec / 2, -12.0f } };
-    p.setSelectedClips ({ 1, 3, 4 });
+    p.selector().setSelectedClips ({ 1, 3, 4 });
 
     p.clips().nudgeSelectedClips (-5000);
     EXPECT_EQ (clipById (p, 1)->start, 0) << "the earliest editable clip stops at 0";
@@ -609,9 +609,9 @@ TEST (ProjectClips, DefaultFadesOfNewTakes)
     auto& p = *f.project;
     for (auto& c : cases)
     {
-        p.setTakeFades (c.takeIn, p.selection().takeFadeOutMs);
-        p.setTakeFades (p.selection().takeFadeInMs, c.takeOut);
-        p.setAutoFadeMs (c.autoMs);
+        p.selector().setTakeFades (c.takeIn, p.selection().takeFadeOutMs);
+        p.selector().setTakeFades (p.selection().takeFadeInMs, c.takeOut);
+        p.selector().setAutoFadeMs (c.autoMs);
         Clip clip;
         clip.length = c.length;
         clip.fadeIn = clip.fadeOut = 7;

@@ -134,7 +134,7 @@ TEST (ProjectCues, MergeKeepsTheEarliestAndFreesTheOthersTakes)
     take.takeNo = 1;
     take.rating = 4;
     fieldsOf (p).session.tracks[0].clips.push_back (take);
-    p.setCurrentCue (laterId);
+    p.selector().setCurrentCue (laterId);
 
     const auto depth = p.undoSteps().size();
     EXPECT_EQ (p.cues().mergeCues ({ laterId }), 0);

@@ -45,7 +45,7 @@ TEST (ProjectDelete, AutomationUnderTheClipsGoesOnlyWhenAsked)
     {
         DeleteFixture fx;
         auto& p = *fx.f.project;
-        p.setSelectedClips ({ 2 });
+        p.selector().setSelectedClips ({ 2 });
         ASSERT_TRUE (p.clips().selectionHasAutomation());
 
         p.clips().deleteSelection (false, c.withAutomation);
@@ -72,7 +72,7 @@ TEST (ProjectDelete, ClipsGoAndAutomationStays)
 {
     DeleteFixture fx;
     auto& p = *fx.f.project;
-    p.setSelectedClips ({ 2 });
+    p.selector().setSelectedClips ({ 2 });
     p.clips().deleteSelection (false, false);
     EXPECT_EQ (p.session().tracks[0].clips.size(), 3u);
     EXPECT_EQ (p.session().tracks[0].volAuto.size(), 3u);
@@ -86,7 +86,7 @@ TEST (ProjectDelete, RippleClosesEachGap)
     auto& p = *fx.f.project;
     auto a = p.session().tracks[0].clips[0].asset;
     fieldsOf (p).session.tracks[0].clips.push_back (test::makeClip (9, a, 2 * sec + sec / 2, sec));   // starts inside clip 2
-    p.setSelectedClips ({ 2, 4 });
+    p.selector().setSelectedClips ({ 2, 4 });
     p.clips().rippleDeleteSelectedClips (false);
 
     // clip 1 at 0 stays, clip 3 (between the gaps) moves by the first gap, clip 9 stays
@@ -99,8 +99,8 @@ TEST (ProjectDelete, RippleClosesEachGap)
     DeleteFixture fx2;
     auto& q = *fx2.f.project;
     fieldsOf (q).session.tracks[0].clips.push_back (test::makeClip (5, a, 9 * sec, sec));
-    q.setSelectedClips ({ 2, 3 });
-    q.setEditMode (editRipple);
+    q.selector().setSelectedClips ({ 2, 3 });
+    q.selector().setEditMode (editRipple);
     q.clips().deleteSelection (false, false);
     EXPECT_EQ (q.findClip (4)->start, 4 * sec) << "after both gaps: moved by both lengths";
     EXPECT_EQ (q.findClip (5)->start, 7 * sec);
@@ -110,12 +110,12 @@ TEST (ProjectDelete, EraserAndLockedTracks)
 {
     DeleteFixture fx;
     auto& p = *fx.f.project;
-    p.setSelectedClips ({ 2, 3 });
+    p.selector().setSelectedClips ({ 2, 3 });
     p.clips().deleteClip (2);
     EXPECT_EQ (startsOf (p.session().tracks[0]), (std::vector<juce::int64> { 0, 4 * sec, 6 * sec }));
     EXPECT_EQ (p.selection().clips, std::set<juce::int64> { 3 });
 
-    p.setEditMode (editShuffle);
+    p.selector().setEditMode (editShuffle);
     p.clips().deleteClip (3);
     EXPECT_EQ (startsOf (p.session().tracks[0]), (std::vector<juce::int64> { 0, 5 * sec }));
 
@@ -126,8 +126,8 @@ TEST (ProjectDelete, EraserAndLockedTracks)
     EXPECT_EQ (p.undoSteps().size(), depth);
     EXPECT_EQ (p.session().tracks[0].clips.size(), 2u);
 
-    p.setSelectedClips ({ 1 });
-    p.setEditMode (editNormal);
+    p.selector().setSelectedClips ({ 1 });
+    p.selector().setEditMode (editNormal);
     p.clips().deleteSelectedClips (false);
     EXPECT_EQ (p.session().tracks[0].clips.size(), 2u) << "clips of a locked track stay";
     EXPECT_TRUE (p.selection().clips.empty());
@@ -145,7 +145,7 @@ TEST (ProjectDelete, DuplicatePlacesCopiesOneSpanLaterAndSelectsThem)
     fieldsOf (p).session.tracks[2].clips.push_back (test::makeClip (2, a, 3 * sec, sec / 2));
     fieldsOf (p).session.tracks[2].volAuto = { { 1, 3 * sec, -10.0f } };
     fieldsOf (p).nextClipId = 50;
-    p.setSelectedClips ({ 1, 2 });
+    p.selector().setSelectedClips ({ 1, 2 });
 
     p.clips().duplicateSelectedClips();
     const auto span = 3 * sec + sec / 2 - sec;

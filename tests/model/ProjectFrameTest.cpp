@@ -29,10 +29,10 @@ TEST (Project, ConstructionMakesFourTracksWithRotatingColours)
 
     // the ninth track takes the first colour again; names count the tracks before it
     for (int i = 0; i < 5; ++i)
-        p.createTrack();
+        p.tracks().createTrack();
     EXPECT_EQ (p.session().tracks[8].colour.getARGB(), 0xffe5584cu);
     fieldsOf (p).session.tracks.erase (p.session().tracks.begin());
-    const auto id = p.createTrack();
+    const auto id = p.tracks().createTrack();
     EXPECT_EQ (id, 10);
     EXPECT_EQ (fieldsOf (p).session.tracks.back().name, "Audio 9");
     EXPECT_EQ (fieldsOf (p).session.tracks.back().colour.getARGB(), 0xffe9944au);
@@ -50,11 +50,11 @@ TEST (Project, NewSessionResetsCountersExceptClipsAndPoints)
     test::setSetting (p, &SessionSettings::tcFormat, 4);
     test::setSetting (p, &SessionSettings::notes, "appunti");
     test::setSetting (p, &SessionSettings::adrNaming, "{cue}");
-    p.setExportRange (10, p.settings().exportOut);
-    p.setRange (3, p.selection().rangeEnd, p.selection().rangeFirstTrack, p.selection().rangeLastTrack);
+    p.selector().setExportRange (10, p.settings().exportOut);
+    p.selector().setRange (3, p.selection().rangeEnd, p.selection().rangeFirstTrack, p.selection().rangeLastTrack);
     fieldsOf (p).missingVideoPath = "/film.mov";
     fieldsOf (p).currentFile = juce::File ("/tmp/a.qly");
-    p.setSelectedClips ({ 1, 2 });
+    p.selector().setSelectedClips ({ 1, 2 });
     p.pushUndo();
     fieldsOf (p).modified = true;
 
@@ -166,8 +166,8 @@ TEST (Project, PruneSelectionDropsGoneClipsAndMovesCurrentTrack)
     auto& t2 = fieldsOf (p).session.tracks[1];
     t2.clips.push_back (test::makeClip (fieldsOf (p).nextClipId++, a, 0, 100));
     t2.clips.push_back (test::makeClip (fieldsOf (p).nextClipId++, a, 200, 100));
-    p.setSelectedClips ({ t2.clips[0].id, t2.clips[1].id, 999 });
-    p.setCurrentTrack (t2.id);
+    p.selector().setSelectedClips ({ t2.clips[0].id, t2.clips[1].id, 999 });
+    p.selector().setCurrentTrack (t2.id);
 
     p.pruneSelection();
     EXPECT_EQ (p.selection().clips.size(), 2u) << "only the unknown id goes";
@@ -179,7 +179,7 @@ TEST (Project, PruneSelectionDropsGoneClipsAndMovesCurrentTrack)
     EXPECT_EQ (p.selection().currentTrack, 1);
 
     fieldsOf (p).session.tracks.clear();
-    p.setCurrentTrack (42);
+    p.selector().setCurrentTrack (42);
     p.pruneSelection();
     EXPECT_EQ (p.selection().currentTrack, 42) << "with no tracks the current track stays";
 }
@@ -235,48 +235,48 @@ TEST (ProjectSelection, TrackSelectionRules)
     juce::AudioFormatManager formats;
     Project p (formats, 48000.0);
     for (int i = 0; i < 2; ++i)
-        p.createTrack();   // ids 1..6
+        p.tracks().createTrack();   // ids 1..6
 
     // a lone current track counts as the selection
-    p.setSelectedTracks ({});
-    p.setCurrentTrack (3);
-    EXPECT_EQ (p.selectedTrackIds(), std::vector<int> { 3 });
-    EXPECT_TRUE (p.isTrackSelected (3));
+    p.selector().setSelectedTracks ({});
+    p.selector().setCurrentTrack (3);
+    EXPECT_EQ (p.selector().selectedTrackIds(), std::vector<int> { 3 });
+    EXPECT_TRUE (p.selector().isTrackSelected (3));
 
     // selected tracks without the current one: only the current track
-    p.setSelectedTracks ({ 1, 2 });
-    EXPECT_EQ (p.selectedTrackIds(), std::vector<int> { 3 });
+    p.selector().setSelectedTracks ({ 1, 2 });
+    EXPECT_EQ (p.selector().selectedTrackIds(), std::vector<int> { 3 });
 
-    p.setCurrentTrack (77);
-    EXPECT_TRUE (p.selectedTrackIds().empty());
+    p.selector().setCurrentTrack (77);
+    EXPECT_TRUE (p.selector().selectedTrackIds().empty());
 
     // toggling the only selected track leaves it selected and current
-    p.selectTrack (4);
-    p.toggleTrackSelection (4);
-    EXPECT_EQ (p.selectedTrackIds(), std::vector<int> { 4 });
+    p.selector().selectTrack (4);
+    p.selector().toggleTrackSelection (4);
+    EXPECT_EQ (p.selector().selectedTrackIds(), std::vector<int> { 4 });
     EXPECT_EQ (p.selection().currentTrack, 4);
 
-    p.toggleTrackSelection (2);
-    EXPECT_EQ (p.selectedTrackIds(), (std::vector<int> { 2, 4 }));
+    p.selector().toggleTrackSelection (2);
+    EXPECT_EQ (p.selector().selectedTrackIds(), (std::vector<int> { 2, 4 }));
     EXPECT_EQ (p.selection().currentTrack, 2);
-    p.toggleTrackSelection (2);
-    EXPECT_EQ (p.selectedTrackIds(), std::vector<int> { 4 });
+    p.selector().toggleTrackSelection (2);
+    EXPECT_EQ (p.selector().selectedTrackIds(), std::vector<int> { 4 });
     EXPECT_EQ (p.selection().currentTrack, 4) << "the smallest remaining id becomes current";
     EXPECT_EQ (p.selection().anchor, 2);
 
     // ranges by index, in either direction; the anchor stays
-    p.selectTrack (2);
-    p.selectTrackRange (5);
-    EXPECT_EQ (p.selectedTrackIds(), (std::vector<int> { 2, 3, 4, 5 }));
+    p.selector().selectTrack (2);
+    p.selector().selectTrackRange (5);
+    EXPECT_EQ (p.selector().selectedTrackIds(), (std::vector<int> { 2, 3, 4, 5 }));
     EXPECT_EQ (p.selection().anchor, 2);
-    p.selectTrack (5);
-    p.selectTrackRange (2);
-    EXPECT_EQ (p.selectedTrackIds(), (std::vector<int> { 2, 3, 4, 5 }));
+    p.selector().selectTrack (5);
+    p.selector().selectTrackRange (2);
+    EXPECT_EQ (p.selector().selectedTrackIds(), (std::vector<int> { 2, 3, 4, 5 }));
     EXPECT_EQ (p.selection().currentTrack, 2);
     EXPECT_EQ (p.selection().anchor, 5);
 
     // an unknown end behaves as selecting the track alone
-    p.selectTrackRange (99);
+    p.selector().selectTrackRange (99);
     EXPECT_EQ (p.selection().tracks, std::set<int> { 99 });
     EXPECT_EQ (p.selection().anchor, 99);
 }

@@ -136,7 +136,7 @@ TEST_F (ProjectImport, TargetTrackAndPosition)
     {
         p.newSession (false);
         for (int i = 0; i < 4; ++i)
-            p.createTrack();
+            p.tracks().createTrack();
 
         importAndWait ({ file }, c.trackId, c.position);
         ASSERT_GT (p.session().tracks.size(), c.expectedTrack) << c.name;
@@ -186,7 +186,7 @@ TEST_F (ProjectImport, AutomaticFades)
     for (auto& c : cases)
     {
         p.newSession (false);
-        p.setAutoFadeMs (c.autoFadeMs);
+        p.selector().setAutoFadeMs (c.autoFadeMs);
         importAndWait ({ shortFile, longFile }, -1, 0);
 
         ASSERT_EQ (p.session().tracks.size(), 2u);

@@ -156,7 +156,7 @@ TEST_F (ProjectPackage, TrackArchiveMergesOnlyItsTracks)
     place (1, wav ("effetti.wav", 880.0), 0);
     fieldsOf (p).session.tracks[0].volAuto = { { 7, 0, -3.0f } };
     fieldsOf (p).session.tracks[1].panAuto = { { 8, 100, 0.5f }, { 9, 200, -0.5f } };
-    fieldsOf (p).session.tracks[0].group = p.addGroup ("Voci");
+    fieldsOf (p).session.tracks[0].group = p.tracks().addGroup ("Voci");
     p.markers().addMarker (1000, "inizio");
     AdrCue cue;
     cue.character = "Marco";

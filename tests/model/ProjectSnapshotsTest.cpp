@@ -57,8 +57,8 @@ TEST (Snapshots, RecallRestoresEveryStripAndItsUndoWorksOnce)
     test::PublishingProject fixture;
     auto& p = *fixture.project;
     p.newSession (false);
-    p.createTrack();
-    p.createTrack();
+    p.tracks().createTrack();
+    p.tracks().createTrack();
     const auto publishes = fixture.published.size();
 
     setAll (fieldsOf (p).session, 2, 1);
@@ -68,7 +68,7 @@ TEST (Snapshots, RecallRestoresEveryStripAndItsUndoWorksOnce)
     EXPECT_TRUE (p.isModified());
 
     setAll (fieldsOf (p).session, 2, 30);   // every control moved after storing
-    const auto late = p.createTrack();
+    const auto late = p.tracks().createTrack();
     setStrip (*p.findTrack (late)->live, 60);
 
     ASSERT_TRUE (p.presets().recallSnapshot (id));
@@ -76,7 +76,7 @@ TEST (Snapshots, RecallRestoresEveryStripAndItsUndoWorksOnce)
     expectStrip (*p.findTrack (late)->live, 60, "track added after the snapshot keeps its values");
 
     setStrip (*p.findTrack (late)->live, 70);
-    const auto later = p.createTrack();
+    const auto later = p.tracks().createTrack();
     setStrip (*p.findTrack (later)->live, 80);
     ASSERT_TRUE (p.presets().undoSnapshotRecall());
     expectAll (fieldsOf (p).session, 2, 30);
@@ -139,21 +139,21 @@ TEST (Snapshots, MuteAndSoloQueriesAndClearsLookAtTracksOnly)
         bus->mute.store (true);
         bus->solo.store (true);
     }
-    EXPECT_FALSE (p.anyMute());
-    EXPECT_FALSE (p.anySolo());
+    EXPECT_FALSE (p.tracks().anyMute());
+    EXPECT_FALSE (p.tracks().anySolo());
 
     s.tracks[1].live->mute.store (true);
     s.tracks[2].live->solo.store (true);
     s.tracks[3].live->mute.store (true);
     s.tracks[3].live->solo.store (true);
-    EXPECT_TRUE (p.anyMute());
-    EXPECT_TRUE (p.anySolo());
+    EXPECT_TRUE (p.tracks().anyMute());
+    EXPECT_TRUE (p.tracks().anySolo());
 
-    p.clearMutes();
-    EXPECT_FALSE (p.anyMute());
-    EXPECT_TRUE (p.anySolo());
-    p.clearSolos();
-    EXPECT_FALSE (p.anySolo());
+    p.tracks().clearMutes();
+    EXPECT_FALSE (p.tracks().anyMute());
+    EXPECT_TRUE (p.tracks().anySolo());
+    p.tracks().clearSolos();
+    EXPECT_FALSE (p.tracks().anySolo());
 
     for (auto* bus : strips (s, 0))
     {

@@ -25,7 +25,7 @@ TEST (VisConfigs, StoredByPositionAndAppliedInOneUndoStep)
     auto& p = *fixture.project;
     p.newSession (false);
     for (int i = 0; i < 3; ++i)
-        p.createTrack();
+        p.tracks().createTrack();
 
     fieldsOf (p).session.tracks[1].hidden = true;
     EXPECT_EQ (p.presets().storeVisConfig ({}), 0);
@@ -37,7 +37,7 @@ TEST (VisConfigs, StoredByPositionAndAppliedInOneUndoStep)
     EXPECT_EQ (p.presets().getVisConfigs()[0].hidden, (std::vector<bool> { false, true, false }));
     EXPECT_TRUE (p.undoSteps().empty());
 
-    p.createTrack();
+    p.tracks().createTrack();
     fieldsOf (p).session.tracks[3].hidden = true;
     const auto publishes = fixture.published.size();
 
@@ -69,11 +69,11 @@ TEST (VisConfigs, HideEmptyAndShowAllAreNotUndoSteps)
     tracks[2].clips.push_back (test::makeClip (fieldsOf (p).nextClipId++, asset, 0, 1000));
     tracks[2].hidden = true;
 
-    p.hideEmptyTracks();
+    p.tracks().hideEmptyTracks();
     EXPECT_EQ (hiddenFlags (p), (std::vector<bool> { false, true, true, true })) << "a hidden track with clips stays hidden";
     EXPECT_TRUE (p.isModified());
 
-    p.showAllTracks();
+    p.tracks().showAllTracks();
     EXPECT_EQ (hiddenFlags (p), std::vector<bool> (4, false));
     EXPECT_TRUE (p.undoSteps().empty());
 }
@@ -86,29 +86,29 @@ TEST (TrackLooks, ColourAndIconAreUndoStepsAndLockCountsFrozenTracks)
     const auto first = tracks[0].id, second = tracks[1].id;
     const auto oldColour = tracks[0].colour;
 
-    p.setTrackColour (999, juce::Colours::red);
+    p.tracks().setTrackColour (999, juce::Colours::red);
     EXPECT_TRUE (p.undoSteps().empty()) << "unknown track: no step";
-    p.setTrackColour (first, juce::Colours::red);
+    p.tracks().setTrackColour (first, juce::Colours::red);
     EXPECT_EQ (tracks[0].colour, juce::Colours::red);
     p.undo();
     EXPECT_EQ (tracks[0].colour, oldColour);
 
     juce::Image picture (juce::Image::ARGB, 8, 8, true);
-    p.setTracksIcon ({ first, 999, second }, 3, picture);
+    p.tracks().setTracksIcon ({ first, 999, second }, 3, picture);
     EXPECT_EQ (tracks[0].icon, 3);
     EXPECT_EQ (tracks[1].icon, 3);
     EXPECT_EQ (tracks[1].image, picture);
     EXPECT_EQ (tracks[2].icon, 0);
     const auto steps = p.undoSteps().size();
-    p.setTracksIcon ({}, 1, {});
+    p.tracks().setTracksIcon ({}, 1, {});
     EXPECT_EQ (p.undoSteps().size(), steps + 1) << "an empty list still makes a step";
 
-    EXPECT_FALSE (p.isTrackLocked (first));
-    EXPECT_FALSE (p.isTrackLocked (999));
+    EXPECT_FALSE (p.tracks().isTrackLocked (first));
+    EXPECT_FALSE (p.tracks().isTrackLocked (999));
     tracks[0].locked = true;
     tracks[1].frozen = test::makeAsset ("freeze", 100);
-    EXPECT_TRUE (p.isTrackLocked (first));
-    EXPECT_TRUE (p.isTrackLocked (second));
+    EXPECT_TRUE (p.tracks().isTrackLocked (first));
+    EXPECT_TRUE (p.tracks().isTrackLocked (second));
 }
 
 // A configuration of millions of flags (a session that carries them loads in seconds) is
@@ -118,7 +118,7 @@ TEST (VisConfigs, MillionsOfFlagsAreWrittenAndReadBack)
     test::PublishingProject fixture;
     auto& p = *fixture.project;
     p.newSession (false);
-    p.createTrack();
+    p.tracks().createTrack();
 
     VisConfig many;
     many.name = "Molte";

@@ -33,14 +33,14 @@ TEST (ProjectTracks, AddRemoveAndRoleTracks)
     auto& p = *fixture.project;
     p.newSession (false);
 
-    const auto first = p.addTrack();
+    const auto first = p.tracks().addTrack();
     EXPECT_EQ (first, 1);
     EXPECT_EQ (p.session().tracks[0].name, "Audio 1");
     EXPECT_EQ (p.session().tracks[0].colour.getARGB(), 0xffe5584cu);
     EXPECT_EQ (p.selection().currentTrack, first);
     EXPECT_EQ (p.undoSteps().size(), 1u);
 
-    const auto role = p.addRoleTrack ("  Dialoghi ", roleDialogue, juce::Colours::red, 9);
+    const auto role = p.tracks().addRoleTrack ("  Dialoghi ", roleDialogue, juce::Colours::red, 9);
     auto* t = p.findTrack (role);
     EXPECT_EQ (t->name, "  Dialoghi ") << "the given name stays untrimmed";
     EXPECT_EQ (t->colour, juce::Colours::red);
@@ -48,13 +48,13 @@ TEST (ProjectTracks, AddRemoveAndRoleTracks)
     EXPECT_EQ (t->live->trackType.load(), (int) roleDialogue);
     EXPECT_EQ (p.selection().currentTrack, role);
 
-    const auto plain = p.createCurrentTrack();
+    const auto plain = p.tracks().createCurrentTrack();
     EXPECT_EQ (p.selection().currentTrack, plain);
     EXPECT_EQ (p.undoSteps().size(), 2u) << "no undo step of its own";
 
-    p.removeTrack (777);
+    p.tracks().removeTrack (777);
     EXPECT_EQ (p.undoSteps().size(), 2u);
-    p.removeTrack (role);
+    p.tracks().removeTrack (role);
     EXPECT_EQ (trackIds (p), (std::vector<int> { 1, 3 }));
     p.undo();
     EXPECT_EQ (trackIds (p), (std::vector<int> { 1, 2, 3 }));
@@ -64,10 +64,10 @@ TEST (ProjectTracks, MovingSettlesTheGroup)
 {
     juce::AudioFormatManager formats;
     Project p (formats, 48000.0);
-    p.createTrack();
-    p.createTrack();   // six tracks, ids 1..6
-    const int a = p.addGroup ("A");
-    const int b = p.addGroup ("B");
+    p.tracks().createTrack();
+    p.tracks().createTrack();   // six tracks, ids 1..6
+    const int a = p.tracks().addGroup ("A");
+    const int b = p.tracks().addGroup ("B");
     const auto start = p.session();
 
     struct Case { const char* name; std::vector<int> groups; int from, to; std::vector<int> order, after; };
@@ -89,15 +89,15 @@ TEST (ProjectTracks, MovingSettlesTheGroup)
         for (size_t i = 0; i < c.groups.size(); ++i)
             fieldsOf (p).session.tracks[i].group = c.groups[i];
 
-        p.moveTrack (c.from, c.to);
+        p.tracks().moveTrack (c.from, c.to);
         EXPECT_EQ (trackIds (p), c.order) << c.name;
         EXPECT_EQ (groupsOf (p), c.after) << c.name;
     }
 
     const auto depth = p.undoSteps().size();
-    p.moveTrack (-1, 2);
-    p.moveTrack (6, 0);
-    p.moveTrack (5, 99);   // limited to the last index: no move
+    p.tracks().moveTrack (-1, 2);
+    p.tracks().moveTrack (6, 0);
+    p.tracks().moveTrack (5, 99);   // limited to the last index: no move
     EXPECT_EQ (p.undoSteps().size(), depth);
 }
 
@@ -121,7 +121,7 @@ TEST (ProjectTracks, DuplicateSharesNoClipIdAndGetsItsOwnStrip)
     src.live->setChain (chain);
     const auto srcId = src.id;
 
-    p.duplicateTrack (srcId);
+    p.tracks().duplicateTrack (srcId);
     ASSERT_EQ (p.session().tracks.size(), 5u);
     const auto& source = p.session().tracks[1];
     const auto& copy = p.session().tracks[2];
@@ -151,7 +151,7 @@ TEST (ProjectTracks, DuplicateSharesNoClipIdAndGetsItsOwnStrip)
     EXPECT_EQ (copy.live->chain, nullptr) << "no inserts";
     EXPECT_EQ (copy.clips[0].asset, source.clips[0].asset);
 
-    p.duplicateTrack (999);
+    p.tracks().duplicateTrack (999);
     EXPECT_EQ (p.session().tracks.size(), 5u);
 }
 
@@ -161,30 +161,30 @@ TEST (ProjectTracks, NamesFlagsAndRoles)
     auto& p = *fixture.project;
     const int id = p.session().tracks[0].id;
 
-    p.renameTrack (id, "  Voce  ");
+    p.tracks().renameTrack (id, "  Voce  ");
     EXPECT_EQ (p.findTrack (id)->name, "Voce");
     const auto depth = p.undoSteps().size();
-    p.renameTrack (id, "   ");
+    p.tracks().renameTrack (id, "   ");
     EXPECT_EQ (p.findTrack (id)->name, "Voce");
     EXPECT_EQ (p.undoSteps().size(), depth + 1);
 
     const auto published = fixture.published.size();
     fieldsOf (p).modified = false;
-    p.setTracksLocked ({ id, 999 }, true);
-    p.setTracksHidden ({ id }, true);
+    p.tracks().setTracksLocked ({ id, 999 }, true);
+    p.tracks().setTracksHidden ({ id }, true);
     EXPECT_TRUE (p.findTrack (id)->locked);
     EXPECT_TRUE (p.findTrack (id)->hidden);
     EXPECT_TRUE (p.isModified());
     EXPECT_EQ (fixture.published.size(), published) << "view state publishes nothing";
     EXPECT_EQ (p.undoSteps().size(), depth + 1);
 
-    p.setTracksReference ({ id }, true);
+    p.tracks().setTracksReference ({ id }, true);
     EXPECT_TRUE (p.findTrack (id)->reference);
     EXPECT_EQ (p.undoSteps().size(), depth + 2);
     EXPECT_EQ (fixture.published.size(), published + 1);
 
     p.findTrack (id)->live->outBus = 3;
-    p.setTrackRole (id, roleGuide);
+    p.tracks().setTrackRole (id, roleGuide);
     EXPECT_EQ (p.findTrack (id)->live->trackType.load(), (int) roleGuide);
     EXPECT_EQ (p.findTrack (id)->live->outBus.load(), 3) << "the bus is not changed";
     EXPECT_EQ (p.undoSteps().size(), depth + 2);
@@ -194,51 +194,51 @@ TEST (ProjectGroups, AddJoinLeaveAndCollapse)
 {
     test::PublishingProject fixture;
     auto& p = *fixture.project;
-    p.createTrack();
-    p.createTrack();   // ids 1..6
+    p.tracks().createTrack();
+    p.tracks().createTrack();   // ids 1..6
 
-    const auto g = p.addGroup ("  ");
+    const auto g = p.tracks().addGroup ("  ");
     EXPECT_EQ (g, 1);
     EXPECT_EQ (p.findGroup (g)->name, "Gruppo");
     auto depth = p.undoSteps().size();
-    EXPECT_EQ (p.addGroup ("  gruppo "), g) << "existing name, any case";
+    EXPECT_EQ (p.tracks().addGroup ("  gruppo "), g) << "existing name, any case";
     EXPECT_EQ (p.undoSteps().size(), depth) << "no undo step";
-    const auto second = p.addGroup ("Effetti");
+    const auto second = p.tracks().addGroup ("Effetti");
     EXPECT_EQ (second, 2);
 
     // grouping tracks at 0 and 3 into a group whose only member is at 5
     fieldsOf (p).session.tracks[5].group = second;
     p.findGroup (second)->collapsed = true;
-    p.groupTracks ({ 1, 4 }, second);
+    p.tracks().groupTracks ({ 1, 4 }, second);
     EXPECT_EQ (trackIds (p), (std::vector<int> { 2, 3, 5, 6, 1, 4 }));
     EXPECT_EQ (groupsOf (p), (std::vector<int> { 0, 0, 0, second, second, second }));
     EXPECT_FALSE (p.findGroup (second)->collapsed);
 
     depth = p.undoSteps().size();
-    p.groupTracks ({ 1 }, second);
+    p.tracks().groupTracks ({ 1 }, second);
     EXPECT_EQ (p.undoSteps().size(), depth) << "already in the group";
-    p.groupTracks ({ 1 }, 42);
+    p.tracks().groupTracks ({ 1 }, 42);
     EXPECT_EQ (p.undoSteps().size(), depth) << "unknown group";
 
     // leaving a group does not move the track
-    p.setTrackGroup (1, 0);
+    p.tracks().setTrackGroup (1, 0);
     EXPECT_EQ (trackIds (p), (std::vector<int> { 2, 3, 5, 6, 1, 4 }));
     EXPECT_EQ (p.findTrack (1)->group, 0);
 
-    p.renameGroup (second, "  FX ");
+    p.tracks().renameGroup (second, "  FX ");
     EXPECT_EQ (p.findGroup (second)->name, "FX");
     depth = p.undoSteps().size();
-    p.renameGroup (second, " ");
-    p.renameGroup (99, "x");
+    p.tracks().renameGroup (second, " ");
+    p.tracks().renameGroup (99, "x");
     EXPECT_EQ (p.undoSteps().size(), depth);
 
     const auto published = fixture.published.size();
-    p.setGroupCollapsed (second, true);
+    p.tracks().setGroupCollapsed (second, true);
     EXPECT_TRUE (p.findGroup (second)->collapsed);
     EXPECT_EQ (fixture.published.size(), published);
 
-    p.setGroupMuteSolo (second, true, true);
-    p.setGroupMuteSolo (second, false, true);
+    p.tracks().setGroupMuteSolo (second, true, true);
+    p.tracks().setGroupMuteSolo (second, false, true);
     for (auto& t : p.session().tracks)
     {
         EXPECT_EQ (t.live->solo.load(), t.group == second) << t.id;
@@ -246,11 +246,11 @@ TEST (ProjectGroups, AddJoinLeaveAndCollapse)
     }
     EXPECT_EQ (p.undoSteps().size(), depth) << "live values record no undo step";
 
-    p.removeGroup (second);
+    p.tracks().removeGroup (second);
     EXPECT_EQ (p.findGroup (second), nullptr);
     for (auto& t : p.session().tracks)
         EXPECT_EQ (t.group, 0);
     depth = p.undoSteps().size();
-    p.removeGroup (12345);
+    p.tracks().removeGroup (12345);
     EXPECT_EQ (p.undoSteps().size(), depth + 1) << "an undo step even for an unknown group";
 }

@@ -15,7 +15,7 @@ void fill (Project& p)
     auto a = test::makeAsset ("a", 96000);
     p.newSession (false);
     for (int i = 0; i < 3; ++i)
-        p.createTrack();
+        p.tracks().createTrack();
 
     auto& tracks = fieldsOf (p).session.tracks;
     tracks[0].clips.push_back (test::makeClip (fieldsOf (p).nextClipId++, a, 0, 48000));
@@ -154,7 +154,7 @@ TEST (ProjectUndo, UndoEndsLikeCommit)
 
     p.pushUndo();
     const auto removed = p.session().tracks[0].clips[1].id;
-    p.setSelectedClips ({ removed });
+    p.selector().setSelectedClips ({ removed });
     fieldsOf (p).session.tracks[0].clips.pop_back();
     p.commit();
     EXPECT_TRUE (p.selection().clips.empty()) << "commit prunes the selection";
@@ -184,7 +184,7 @@ TEST (ProjectUndo, NestedEditsAreOneStep)
     {
         EditScope outer (p);
         const int marker = p.markers().addMarker (100, "uno");   // a scope of its own, joined
-        p.addTrack();
+        p.tracks().addTrack();
         p.markers().renameMarkers ({ { marker, "due" } });      // pushUndo and commit by hand, joined
         {
             EditScope inner (p);

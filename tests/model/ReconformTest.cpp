@@ -324,7 +324,7 @@ TEST (Reconform, PreviewChangesNothingAndOneUndoRestoresAll)
     EXPECT_EQ (fx.f.published.size(), published);
     EXPECT_FALSE (p.isModified());
 
-    p.setSelectedClips ({ 2 });
+    p.selector().setSelectedClips ({ 2 });
     const auto stats = p.timeEdits().reconform (plan, true);
     EXPECT_EQ (stats.clipsTouched, preview.clipsTouched);
     EXPECT_EQ (stats.clipPieces, preview.clipPieces);

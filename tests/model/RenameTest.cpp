@@ -81,8 +81,8 @@ TEST (Rename, ClipsTracksAndMarkers)
     EXPECT_EQ (p.findClip (11)->name, "Nuovo");
     EXPECT_EQ (p.undoSteps().size(), 1u);
 
-    EXPECT_EQ (p.renameTracks ({ { 1, "Audio 1" }, { 99, "x" } }), 0);
-    EXPECT_EQ (p.renameTracks ({ { 2, " Spazi " } }), 1);
+    EXPECT_EQ (p.tracks().renameTracks ({ { 1, "Audio 1" }, { 99, "x" } }), 0);
+    EXPECT_EQ (p.tracks().renameTracks ({ { 2, " Spazi " } }), 1);
     EXPECT_EQ (p.findTrack (2)->name, " Spazi ") << "no trimming, no lock test";
     EXPECT_EQ (p.undoSteps().size(), 2u);
 

@@ -29,8 +29,8 @@ TEST (Revisions, AnEditRaisesOnlyWhatItChanged)
     juce::AudioFormatManager formats;
     Project p (formats, 48000.0);
     p.newSession (false);
-    p.createTrack();
-    p.createTrack();
+    p.tracks().createTrack();
+    p.tracks().createTrack();
     auto asset = test::makeAsset ("a", 96000);
     fieldsOf (p).session.tracks[0].clips.push_back (test::makeClip (fieldsOf (p).nextClipId++, asset, 0, 48000));
     fieldsOf (p).session.tracks[1].clips.push_back (test::makeClip (fieldsOf (p).nextClipId++, asset, 0, 48000));
@@ -49,16 +49,16 @@ TEST (Revisions, AnEditRaisesOnlyWhatItChanged)
     const Case cases[] = {
         { "clip moved", [&] { fieldsOf (p).session.tracks[1].clips[0].start += 100; }, bit (track1) },
         { "automation point", [&] { fieldsOf (p).session.tracks[0].volAuto.push_back ({ fieldsOf (p).nextPointId++, 10, -3.0f }); }, bit (track0) },
-        { "clip selected", [&] { p.setSelectedClips ({ p.session().tracks[0].clips[0].id }); }, bit (track0) },
-        { "other track selected", [&] { p.selectTrack (p.session().tracks[p.selection().currentTrack == p.session().tracks[0].id ? 1 : 0].id); },
+        { "clip selected", [&] { p.selector().setSelectedClips ({ p.session().tracks[0].clips[0].id }); }, bit (track0) },
+        { "other track selected", [&] { p.selector().selectTrack (p.session().tracks[p.selection().currentTrack == p.session().tracks[0].id ? 1 : 0].id); },
           bit (track0) | bit (track1) },
         { "track renamed", [&] { fieldsOf (p).session.tracks[1].name = "Voce"; }, bit (track1) },
         { "track locked", [&] { fieldsOf (p).session.tracks[0].locked = true; }, bit (track0), true },
         { "marker added", [&] { p.markers().addMarker (4800, "uno"); }, bit (markers) },
         { "cue added", [&] { AdrCue c; c.id = fieldsOf (p).nextCueId++; fieldsOf (p).session.adrCues.push_back (c); }, bit (cues) },
-        { "current cue", [&] { p.setCurrentCue (fieldsOf (p).session.adrCues.front().id); }, bit (cues) },
-        { "export range", [&] { p.setExportRange (0, 48000); }, bit (ranges) },
-        { "range selection", [&] { p.setRange (10, 20, 0, 0); }, bit (ranges) },
+        { "current cue", [&] { p.selector().setCurrentCue (fieldsOf (p).session.adrCues.front().id); }, bit (cues) },
+        { "export range", [&] { p.selector().setExportRange (0, 48000); }, bit (ranges) },
+        { "range selection", [&] { p.selector().setRange (10, 20, 0, 0); }, bit (ranges) },
         { "nothing", [] {}, none },
     };
 

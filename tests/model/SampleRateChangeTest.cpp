@@ -65,8 +65,8 @@ TEST_F (SampleRateChange, ConvertsEverySampleCountAndReloadsEachFileOnce)
     cue.in = 48000;
     cue.out = 72000;
     p.cues().addCue (cue);
-    p.setExportRange (48000, p.settings().exportOut);
-    p.setExportRange (p.settings().exportIn, 96000);
+    p.selector().setExportRange (48000, p.settings().exportOut);
+    p.selector().setExportRange (p.settings().exportIn, 96000);
     ASSERT_FALSE (p.undoSteps().empty());
     fieldsOf (p).modified = false;
     const auto publishedBefore = fixture.published.size();

@@ -92,8 +92,8 @@ void fillSmallSession (Project& p)
 
     test::setSetting (p, &SessionSettings::tcFormat, 4);
     test::setSetting (p, &SessionSettings::tcStart, 3600.0);
-    p.setExportRange (480000, p.settings().exportOut);
-    p.setExportRange (p.settings().exportIn, 960000);
+    p.selector().setExportRange (480000, p.settings().exportOut);
+    p.selector().setExportRange (p.settings().exportIn, 960000);
     test::setSetting (p, &SessionSettings::loudnessStandard, 3);
 }
 } // namespace
@@ -252,7 +252,7 @@ TEST (SessionFile, ConditionalKeysTakeTheirPlaceWhenSet)
     video->file = juce::File ("/film/scena.mov");
     video->offset = -2.0;
     fieldsOf (p).session.video = video;
-    p.createTrack();
+    p.tracks().createTrack();
     tree = sessionToVar (p.copyForSave(), juce::Array<juce::var>());
     EXPECT_EQ (tree["video"].toString(), "/film/scena.mov");
     EXPECT_EQ ((double) tree["videoOffset"], -2.0);
@@ -504,7 +504,7 @@ TEST (SessionFile, WrittenTopLevelReadsBack)
     auto& p = *fixture.project;
     fillSmallSession (p);
     for (int i = 0; i < 3; ++i)
-        p.createTrack();
+        p.tracks().createTrack();
     fieldsOf (p).session.tracks[2].hidden = true;
     fieldsOf (p).session.tracks[1].live->volumeDb.store (-7.5f);
     fieldsOf (p).session.tracks[2].live->outBus.store (3);
@@ -526,7 +526,7 @@ TEST (SessionFile, WrittenTopLevelReadsBack)
     auto& q = *other.project;
     q.newSession (false);
     for (int i = 0; i < 5; ++i)
-        q.createTrack();   // ids 1..5; the three read tracks stand in as 3, 4, 5
+        q.tracks().createTrack();   // ids 1..5; the three read tracks stand in as 3, 4, 5
     fieldsOf (q).session.tracks.erase (q.session().tracks.begin(), q.session().tracks.begin() + 2);
     read.session().tracks = q.session().tracks;
     fieldsOf (q).session = read.session();

@@ -115,7 +115,7 @@ TEST_F (SessionLoad, AppliesFreshIdsSettingsAndACleanState)
 
     // Leave traces of an earlier session that a load must clear.
     p.markers().addMarker (500, "vecchio");
-    p.setClipSelected (12345, true);
+    p.selector().setClipSelected (12345, true);
     fieldsOf (p).nextClipId = 999;
     const auto generationBefore = p.getGeneration();
     int loadedCalls = 0;

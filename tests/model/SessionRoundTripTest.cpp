@@ -50,7 +50,7 @@ void buildFullSession (Project& p, const juce::File& folder)
     s.trackGroups.push_back ({ 3, "Voci", true });
 
     for (int i = 0; i < 3; ++i)
-        p.createTrack();
+        p.tracks().createTrack();
 
     auto& frozen = s.tracks[0];
     frozen.name = "Dialoghi";
@@ -153,8 +153,8 @@ void buildFullSession (Project& p, const juce::File& folder)
     test::setSetting (p, &SessionSettings::notes, "Revisione 2");
     test::setSetting (p, &SessionSettings::directorMix, true);
     test::setSetting (p, &SessionSettings::adrPreRoll, 2.5);
-    p.setExportRange (0, p.settings().exportOut);
-    p.setExportRange (p.settings().exportIn, 96000);
+    p.selector().setExportRange (0, p.settings().exportOut);
+    p.selector().setExportRange (p.settings().exportIn, 96000);
 }
 
 // What the load completion does before it applies the settings: the read session with

@@ -117,7 +117,7 @@ TEST (SessionSave, AFailedWriteLeavesTheOldFileWhole)
     test::PublishingProject fixture;
     auto& p = *fixture.project;
     for (int i = 0; i < 20; ++i)
-        p.createTrack();
+        p.tracks().createTrack();
     const auto folder = test::scratchFolder();
     const auto file = folder.getChildFile ("Film.qly");
     const juce::String old ("{\"tracks\": []}");
@@ -177,7 +177,7 @@ TEST (SessionSave, ARefusedRenameFailsTheSaveAndKeepsTheOldFile)
     test::PublishingProject fixture;
     auto& p = *fixture.project;
     for (int i = 0; i < 20; ++i)
-        p.createTrack();
+        p.tracks().createTrack();
     const auto newText = sessionFileText (p.toVar());
     const juce::String old ("{\"tracks\": [], \"notes\": \"la sessione di ieri\"}");
 
@@ -225,7 +225,7 @@ TEST (SessionSave, KilledSaveLeavesATemporaryFileTheNextSaveRemoves)
     {
         test::PublishingProject fixture;
         for (int i = 0; i < 20; ++i)
-            fixture.project->createTrack();
+            fixture.project->tracks().createTrack();
 
         // The first write of the text raises SIGXFSZ, whose default action ends the process
         // (without a core file here).
@@ -279,7 +279,7 @@ TEST (SessionSave, WhereRenameOntoAFileIsRefusedTheOldFileMovesAsideFirst)
     {
         test::PublishingProject fixture;
         while ((int) fixture.project->session().tracks.size() < tracks)
-            fixture.project->createTrack();
+            fixture.project->tracks().createTrack();
         juce::String error;
         return fixture.project->save (target, error);
     };

@@ -61,8 +61,8 @@ TEST (SessionTemplates, CharacterTracks)
     cues[2].character = "sam";
     cues[3].character = "   ";
 
-    EXPECT_EQ (p.addCharacterTracks ({}), 0);
-    EXPECT_EQ (p.addCharacterTracks (cues), 2);
+    EXPECT_EQ (p.tracks().addCharacterTracks ({}), 0);
+    EXPECT_EQ (p.tracks().addCharacterTracks (cues), 2);
     ASSERT_EQ (p.session().tracks.size(), 6u);
     auto& sam = fieldsOf (p).session.tracks[4];
     auto& anna = fieldsOf (p).session.tracks[5];
@@ -76,7 +76,7 @@ TEST (SessionTemplates, CharacterTracks)
     EXPECT_EQ (sam.group, p.session().trackGroups[0].id);
     EXPECT_EQ (anna.group, p.session().trackGroups[0].id);
 
-    EXPECT_EQ (p.addCharacterTracks (cues), 0);
+    EXPECT_EQ (p.tracks().addCharacterTracks (cues), 0);
 
     AdrCue cue;
     cue.character = "  sam";

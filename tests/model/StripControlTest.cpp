@@ -22,8 +22,8 @@ struct DoorFixture
     DoorFixture()
     {
         project.newSession (false);
-        project.createTrack();
-        project.createTrack();
+        project.tracks().createTrack();
+        project.tracks().createTrack();
         project.commit();
         transport.playing = true;
         transport.position = 96000;

@@ -80,12 +80,12 @@ TEST (TimeEdit, InsertTimeSplitsAndMovesEverythingAfterThePosition)
 {
     TimeFixture fx;
     auto& p = fx.project();
-    p.setExportRange (5 * sec, p.settings().exportOut);
-    p.setExportRange (p.settings().exportIn, 11 * sec);
-    p.setRange (0, p.selection().rangeEnd, p.selection().rangeFirstTrack, p.selection().rangeLastTrack);
-    p.setRange (p.selection().rangeStart, sec, p.selection().rangeFirstTrack, p.selection().rangeLastTrack);
-    p.setRange (p.selection().rangeStart, p.selection().rangeEnd, p.selection().rangeFirstTrack, 0); p.setRange (p.selection().rangeStart, p.selection().rangeEnd, 0, p.selection().rangeLastTrack);
-    p.setSelectedClips ({ 1 });
+    p.selector().setExportRange (5 * sec, p.settings().exportOut);
+    p.selector().setExportRange (p.settings().exportIn, 11 * sec);
+    p.selector().setRange (0, p.selection().rangeEnd, p.selection().rangeFirstTrack, p.selection().rangeLastTrack);
+    p.selector().setRange (p.selection().rangeStart, sec, p.selection().rangeFirstTrack, p.selection().rangeLastTrack);
+    p.selector().setRange (p.selection().rangeStart, p.selection().rangeEnd, p.selection().rangeFirstTrack, 0); p.selector().setRange (p.selection().rangeStart, p.selection().rangeEnd, 0, p.selection().rangeLastTrack);
+    p.selector().setSelectedClips ({ 1 });
 
     EXPECT_EQ (p.timeEdits().insertTime (10 * sec, 2 * sec), juce::String());
 
@@ -243,10 +243,10 @@ TEST (TimeEdit, DeleteRangeClosesTheGapAndJoinsTheCurve)
         fieldsOf (p).session.markers = { { 1, 15 * sec, -1, "m", {} } };
         fieldsOf (p).nextClipId = 10;
         fieldsOf (p).nextPointId = 100;
-        p.setRange (5 * sec, p.selection().rangeEnd, p.selection().rangeFirstTrack, p.selection().rangeLastTrack);
-        p.setRange (p.selection().rangeStart, 10 * sec, p.selection().rangeFirstTrack, p.selection().rangeLastTrack);
-        p.setRange (p.selection().rangeStart, p.selection().rangeEnd, 0, p.selection().rangeLastTrack);
-        p.setRange (p.selection().rangeStart, p.selection().rangeEnd, p.selection().rangeFirstTrack, 2);
+        p.selector().setRange (5 * sec, p.selection().rangeEnd, p.selection().rangeFirstTrack, p.selection().rangeLastTrack);
+        p.selector().setRange (p.selection().rangeStart, 10 * sec, p.selection().rangeFirstTrack, p.selection().rangeLastTrack);
+        p.selector().setRange (p.selection().rangeStart, p.selection().rangeEnd, 0, p.selection().rangeLastTrack);
+        p.selector().setRange (p.selection().rangeStart, p.selection().rangeEnd, p.selection().rangeFirstTrack, 2);
         fieldsOf (p).session.tracks[1].hidden = true;
 
         p.timeEdits().deleteRange (closeGap);
@@ -291,9 +291,9 @@ TEST (TimeEdit, RangeSplitAndCropSelectTheMaterialInside)
                                       test::makeClip (3, asset, 9 * sec, 4 * sec) };
         fieldsOf (p).session.tracks[1].clips = { test::makeClip (4, asset, 0, 20 * sec) };   // outside the range
         fieldsOf (p).nextClipId = 10;
-        p.setRange (2 * sec, p.selection().rangeEnd, p.selection().rangeFirstTrack, p.selection().rangeLastTrack);
-        p.setRange (p.selection().rangeStart, 10 * sec, p.selection().rangeFirstTrack, p.selection().rangeLastTrack);
-        p.setRange (p.selection().rangeStart, p.selection().rangeEnd, p.selection().rangeFirstTrack, 0); p.setRange (p.selection().rangeStart, p.selection().rangeEnd, 0, p.selection().rangeLastTrack);
+        p.selector().setRange (2 * sec, p.selection().rangeEnd, p.selection().rangeFirstTrack, p.selection().rangeLastTrack);
+        p.selector().setRange (p.selection().rangeStart, 10 * sec, p.selection().rangeFirstTrack, p.selection().rangeLastTrack);
+        p.selector().setRange (p.selection().rangeStart, p.selection().rangeEnd, p.selection().rangeFirstTrack, 0); p.selector().setRange (p.selection().rangeStart, p.selection().rangeEnd, 0, p.selection().rangeLastTrack);
 
         crop ? p.timeEdits().cropToRange() : p.timeEdits().splitRange();
 
@@ -310,10 +310,10 @@ TEST (TimeEdit, RangeSplitAndCropSelectTheMaterialInside)
     test::PublishingProject f;
     auto& p = *f.project;
     fieldsOf (p).session.tracks[0].clips = { test::makeClip (1, test::makeAsset ("a", 4 * sec), 0, 4 * sec) };
-    p.setRange (3 * sec, p.selection().rangeEnd, p.selection().rangeFirstTrack, p.selection().rangeLastTrack);
-    p.setRange (p.selection().rangeStart, 2 * sec, p.selection().rangeFirstTrack, p.selection().rangeLastTrack);
-    p.setRange (p.selection().rangeStart, p.selection().rangeEnd, 0, p.selection().rangeLastTrack);
-    p.setRange (p.selection().rangeStart, p.selection().rangeEnd, p.selection().rangeFirstTrack, 0);
+    p.selector().setRange (3 * sec, p.selection().rangeEnd, p.selection().rangeFirstTrack, p.selection().rangeLastTrack);
+    p.selector().setRange (p.selection().rangeStart, 2 * sec, p.selection().rangeFirstTrack, p.selection().rangeLastTrack);
+    p.selector().setRange (p.selection().rangeStart, p.selection().rangeEnd, 0, p.selection().rangeLastTrack);
+    p.selector().setRange (p.selection().rangeStart, p.selection().rangeEnd, p.selection().rangeFirstTrack, 0);
     p.timeEdits().cropToRange();
     EXPECT_TRUE (p.undoSteps().empty()) << "an empty range does nothing";
 }

@@ -51,22 +51,22 @@ TEST (TrackVersions, NewEmptyVersionIsSilentAndSwitchingBackPlaysTheClipsAgain)
     const auto original = fx.render();
     ASSERT_TRUE (test::soundsIn (original, (int) sec / 2, (int) sec));
 
-    EXPECT_EQ (p.newVersion (1, "  ", false), 2);
+    EXPECT_EQ (p.tracks().newVersion (1, "  ", false), 2);
     EXPECT_EQ (namesOf (fx.track()), (std::vector<juce::String> { "V1", "V2" }));
     EXPECT_EQ (fx.track().activeVersion, 2);
     EXPECT_TRUE (fx.track().clips.empty());
     EXPECT_FALSE (test::soundsIn (fx.render(), 0, (int) (2 * sec))) << "the new empty version plays nothing";
     ASSERT_EQ (fx.track().versions[0].clips.size(), 1u) << "V1 keeps the clips";
 
-    p.selectVersion (1, 1);
+    p.tracks().selectVersion (1, 1);
     EXPECT_EQ (fx.track().activeVersion, 1);
     EXPECT_EQ (test::firstDifference (fx.render(), 0, original, 0, (int) (2 * sec)), -1) << "V1 plays as before";
 
     // A clip added to V1 is kept when the track switches away and back.
     fieldsOf (p).session.tracks[0].clips.push_back (test::makeClip (5, fx.asset, 3 * sec, sec));
-    p.selectVersion (1, 2);
+    p.tracks().selectVersion (1, 2);
     EXPECT_TRUE (fx.track().clips.empty());
-    p.selectVersion (1, 1);
+    p.tracks().selectVersion (1, 1);
     EXPECT_EQ (fx.track().clips.size(), 2u);
 
     p.undo();
@@ -78,8 +78,8 @@ TEST (TrackVersions, DuplicatingGivesNewIdsAtTheSamePositions)
 {
     VersionFixture fx;
     auto& p = fx.project();
-    p.setSelectedClips ({ 1 });
-    EXPECT_EQ (p.newVersion (1, " Alternativa ", true), 2);
+    p.selector().setSelectedClips ({ 1 });
+    EXPECT_EQ (p.tracks().newVersion (1, " Alternativa ", true), 2);
 
     auto& t = fx.track();
     EXPECT_EQ (namesOf (t), (std::vector<juce::String> { "V1", "Alternativa" }));
@@ -97,10 +97,10 @@ TEST (TrackVersions, DeletingTheActiveOneActivatesTheFirstOther)
 {
     VersionFixture fx;
     auto& p = fx.project();
-    p.newVersion (1, "", true);     // V2, clip 10
-    p.newVersion (1, "", false);    // V3, empty, active
+    p.tracks().newVersion (1, "", true);     // V2, clip 10
+    p.tracks().newVersion (1, "", false);    // V3, empty, active
 
-    p.deleteVersion (1, 3);
+    p.tracks().deleteVersion (1, 3);
     auto& t = fx.track();
     EXPECT_EQ (namesOf (t), (std::vector<juce::String> { "V1", "V2" }));
     EXPECT_EQ (t.activeVersion, 1);
@@ -109,10 +109,10 @@ TEST (TrackVersions, DeletingTheActiveOneActivatesTheFirstOther)
 
     const auto undoBefore = p.undoSteps().size();
     const auto publishedBefore = fx.f.published.size();
-    p.deleteVersion (1, 7);
+    p.tracks().deleteVersion (1, 7);
     EXPECT_TRUE (fx.untouched (undoBefore, publishedBefore)) << "no such version";
 
-    p.deleteVersion (1, 1);
+    p.tracks().deleteVersion (1, 1);
     EXPECT_TRUE (t.versions.empty()) << "one version left: a plain clip list";
     EXPECT_EQ (t.activeVersion, 0);
     ASSERT_EQ (t.clips.size(), 1u);
@@ -127,11 +127,11 @@ TEST (TrackVersions, VersionsToLanesAndBack)
 {
     VersionFixture fx;
     auto& p = fx.project();
-    p.newVersion (1, "", true);                       // V2 with clip 10, active
+    p.tracks().newVersion (1, "", true);                       // V2 with clip 10, active
     fieldsOf (p).session.tracks[0].clips[0].muted = true;        // muted in V2 only
-    p.selectVersion (1, 1);
+    p.tracks().selectVersion (1, 1);
 
-    EXPECT_EQ (p.versionsToLanes (1), 1);
+    EXPECT_EQ (p.tracks().versionsToLanes (1), 1);
     auto& t = fx.track();
     EXPECT_TRUE (t.versions.empty());
     EXPECT_EQ (t.activeVersion, 0);
@@ -144,7 +144,7 @@ TEST (TrackVersions, VersionsToLanesAndBack)
     ASSERT_FALSE (fx.f.published.empty());
     EXPECT_EQ (fx.f.published.back()->tracks[0].clips[1].lane, 1) << "the added clip lies on its own lane";
 
-    EXPECT_EQ (p.lanesToVersions (1), 1);
+    EXPECT_EQ (p.tracks().lanesToVersions (1), 1);
     EXPECT_EQ (namesOf (t), (std::vector<juce::String> { "V1", "Corsia 2" }));
     EXPECT_EQ (t.activeVersion, 1);
     EXPECT_FALSE (t.lanes);
@@ -168,7 +168,7 @@ TEST (TrackVersions, LanesFollowOverlapsAndATrackWithoutOverlapsStays)
     EXPECT_EQ (copy.tracks[0].clips[1].lane, 1);
     EXPECT_EQ (copy.tracks[0].clips[2].lane, 0) << "a clip starting where another ends shares its lane";
 
-    EXPECT_EQ (p.lanesToVersions (1), 1);
+    EXPECT_EQ (p.tracks().lanesToVersions (1), 1);
     EXPECT_EQ (fx.track().clips.size(), 2u);
     EXPECT_EQ (fx.track().versions[1].clips[0].id, 2);
 
@@ -176,11 +176,11 @@ TEST (TrackVersions, LanesFollowOverlapsAndATrackWithoutOverlapsStays)
     auto& q = apart.project();
     fieldsOf (q).session.tracks[0].clips.push_back (test::makeClip (2, apart.asset, 2 * sec, sec));
     const auto publishedBefore = apart.f.published.size();
-    EXPECT_EQ (q.lanesToVersions (1), 0);
+    EXPECT_EQ (q.tracks().lanesToVersions (1), 0);
     EXPECT_TRUE (apart.untouched (0, publishedBefore));
     EXPECT_TRUE (apart.track().versions.empty());
-    EXPECT_EQ (q.lanesToVersions (2), 0) << "a track without clips";
-    EXPECT_EQ (q.lanesToVersions (99), 0);
+    EXPECT_EQ (q.tracks().lanesToVersions (2), 0) << "a track without clips";
+    EXPECT_EQ (q.tracks().lanesToVersions (99), 0);
 }
 
 TEST (TrackVersions, LockedOrFrozenTracksRefuseAllButRenaming)
@@ -189,7 +189,7 @@ TEST (TrackVersions, LockedOrFrozenTracksRefuseAllButRenaming)
     {
         VersionFixture fx;
         auto& p = fx.project();
-        p.newVersion (1, "", false);
+        p.tracks().newVersion (1, "", false);
         fieldsOf (p).session.tracks[0].clips.push_back (test::makeClip (2, fx.asset, 0, sec));
         fieldsOf (p).session.tracks[0].clips.push_back (test::makeClip (3, fx.asset, sec / 2, sec));
         if (frozen)
@@ -202,19 +202,19 @@ TEST (TrackVersions, LockedOrFrozenTracksRefuseAllButRenaming)
         const auto publishedBefore = fx.f.published.size();
         const auto what = frozen ? "frozen" : "locked";
 
-        EXPECT_EQ (p.newVersion (1, "", true), 0) << what;
-        p.selectVersion (1, 1);
-        p.deleteVersion (1, 1);
-        EXPECT_EQ (p.versionsToLanes (1), 0) << what;
-        EXPECT_EQ (p.lanesToVersions (1), 0) << what;
+        EXPECT_EQ (p.tracks().newVersion (1, "", true), 0) << what;
+        p.tracks().selectVersion (1, 1);
+        p.tracks().deleteVersion (1, 1);
+        EXPECT_EQ (p.tracks().versionsToLanes (1), 0) << what;
+        EXPECT_EQ (p.tracks().lanesToVersions (1), 0) << what;
         EXPECT_TRUE (fx.untouched (undoBefore, publishedBefore)) << what;
         EXPECT_EQ (fx.track().activeVersion, before.activeVersion) << what;
         EXPECT_EQ (fx.track().versions.size(), before.versions.size()) << what;
         EXPECT_EQ (fx.track().clips.size(), before.clips.size()) << what;
 
-        p.renameVersion (1, 1, "  Prima ");
+        p.tracks().renameVersion (1, 1, "  Prima ");
         EXPECT_EQ (fx.track().versions[0].name, "Prima") << what;
-        p.renameVersion (1, 1, "   ");
+        p.tracks().renameVersion (1, 1, "   ");
         EXPECT_EQ (p.undoSteps().size(), undoBefore + 1) << "an empty name is refused";
     }
 }
@@ -229,7 +229,7 @@ TEST (TrackVersions, SoloLanePlaysThatLaneOnly)
 
     const auto undoBefore = p.undoSteps().size();
     const auto publishedBefore = fx.f.published.size();
-    p.toggleSoloLane (1, 1);
+    p.tracks().toggleSoloLane (1, 1);
     EXPECT_EQ (fx.track().soloLane, 1);
     EXPECT_EQ (p.undoSteps().size(), undoBefore) << "no undo step";
     EXPECT_EQ (fx.f.published.size(), publishedBefore + 1) << "published";
@@ -240,7 +240,7 @@ TEST (TrackVersions, SoloLanePlaysThatLaneOnly)
         << "where lane 1 plays alone it sounds as before";
     EXPECT_TRUE (test::soundsIn (solo, (int) (3 * sec / 2), (int) sec / 2));
 
-    p.toggleSoloLane (1, 1);
+    p.tracks().toggleSoloLane (1, 1);
     EXPECT_EQ (fx.track().soloLane, -1);
     EXPECT_EQ (test::firstDifference (fx.render(), 0, all, 0, (int) (2 * sec)), -1);
 }
@@ -251,7 +251,7 @@ TEST (TrackVersions, LanesDisplayIsViewState)
     auto& p = fx.project();
     const auto publishedBefore = fx.f.published.size();
     fieldsOf (p).modified = false;
-    p.setTracksLanes ({ 1, 3, 99 }, true);
+    p.tracks().setTracksLanes ({ 1, 3, 99 }, true);
     EXPECT_TRUE (p.session().tracks[0].lanes);
     EXPECT_FALSE (p.session().tracks[1].lanes);
     EXPECT_TRUE (p.session().tracks[2].lanes);

@@ -37,8 +37,8 @@ struct Tracks
     {
         auto& p = *fixture.project;
         p.newSession (false);
-        first = p.createTrack();
-        second = p.createTrack();
+        first = p.tracks().createTrack();
+        second = p.tracks().createTrack();
     }
 
     Project& project() { return *fixture.project; }

@@ -353,7 +353,7 @@ juce::AudioBuffer<float> noisePhrases (juce::int64 length, const std::vector<std
 
 GuideSession::GuideSession() : p (*fixture.project), folder (scratchFolder())
 {
-    p.setTrackRole (p.session().tracks[0].id, roleGuide);
+    p.tracks().setTrackRole (p.session().tracks[0].id, roleGuide);
     fieldsOf (p).session.tracks[1].live->trackType = roleDialogue;
 }
 

@@ -194,7 +194,7 @@ void AdrPanel::characterFilterChanged()
 
 void AdrPanel::makeCurrent (int cueId, bool locate)
 {
-    project.setCurrentCue (cueId);
+    project.selector().setCurrentCue (cueId);
     project.sendChangeMessage();
     if (locate && actions.locateCue != nullptr)
         actions.locateCue (cueId);
@@ -438,7 +438,7 @@ void AdrPanel::cellDoubleClicked (int row, int, const juce::MouseEvent&)
         return;
 
     const int cueId = cue->id;
-    project.setCurrentCue (cueId);
+    project.selector().setCurrentCue (cueId);
     if (actions.recordCue != nullptr && (actions.isRecording == nullptr || ! actions.isRecording()))
         actions.recordCue (cueId);
 }

@@ -88,7 +88,7 @@ void AdrPanel::setUpButtons()
     recordTrackBox.onChange = [this] {
         const int index = recordTrackBox.getSelectedId() - 2;
         const auto& tracks = project.session().tracks;
-        project.setAdrTargetTrack (index >= 0 && index < (int) tracks.size() ? tracks[(size_t) index].id : -1);
+        project.selector().setAdrTargetTrack (index >= 0 && index < (int) tracks.size() ? tracks[(size_t) index].id : -1);
     };
     addAndMakeVisible (recordTrackBox);
 

@@ -250,13 +250,13 @@ juce::Component* SettingsPanel::recordingPage()
 
     const auto takeFadeTip = TRANS ("Applicato a ogni take registrata o importata. 0 = come le dissolvenze automatiche.");
     auto* fadeIn = new juce::SliderPropertyComponent (bind (project.selection().takeFadeInMs, [this] (const juce::var& v) {
-                                                          project.setTakeFades ((int) (double) v, project.selection().takeFadeOutMs);
+                                                          project.selector().setTakeFades ((int) (double) v, project.selection().takeFadeOutMs);
                                                           store (settings::takeFadeInMs.name, v);
                                                       }),
                                                       TRANS ("Fade-in (ms)"), 0.0, 2000.0, 5.0);
     fadeIn->setTooltip (takeFadeTip);
     auto* fadeOut = new juce::SliderPropertyComponent (bind (project.selection().takeFadeOutMs, [this] (const juce::var& v) {
-                                                           project.setTakeFades (project.selection().takeFadeInMs, (int) (double) v);
+                                                           project.selector().setTakeFades (project.selection().takeFadeInMs, (int) (double) v);
                                                            store (settings::takeFadeOutMs.name, v);
                                                        }),
                                                        TRANS ("Fade-out (ms)"), 0.0, 2000.0, 5.0);
@@ -264,13 +264,13 @@ juce::Component* SettingsPanel::recordingPage()
     addSection (*page, TRANS ("Dissolvenze delle take registrate o importate (0 = come le automatiche)"), { fadeIn, fadeOut });
 
     auto* autoFade = new juce::SliderPropertyComponent (bind (project.selection().autoFadeMs, [this] (const juce::var& v) {
-                                                            project.setAutoFadeMs ((int) (double) v);
+                                                            project.selector().setAutoFadeMs ((int) (double) v);
                                                             store (settings::autoFadeMs.name, v);
                                                         }),
                                                         TRANS ("Dissolvenze automatiche (ms, 0 = spente)"), 0.0, 100.0, 1.0);
     autoFade->setTooltip (TRANS ("Ai bordi dei clip nuovi e dei tagli. 0 = spente."));
     auto* snapZero = new juce::BooleanPropertyComponent (bind (project.selection().snapZero, [this] (const juce::var& v) {
-                                                             project.setSnapZero ((bool) v);
+                                                             project.selector().setSnapZero ((bool) v);
                                                              store (settings::snapZero.name, (bool) v);
                                                          }),
                                                          TRANS ("Tagli sul passaggio per lo zero"), TRANS ("Attivo"));

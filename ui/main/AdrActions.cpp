@@ -83,7 +83,7 @@ void AdrActions::newCue()
         cue.out = cue.in + samplesOf (4.0, rate);
     }
 
-    project.setCurrentCue (project.cues().addCue (cue));
+    project.selector().setCurrentCue (project.cues().addCue (cue));
     project.sendChangeMessage();
     ui.showAdrWindow();
 }
@@ -94,7 +94,7 @@ void AdrActions::goToCue (int cueId)
     if (cue == nullptr)
         return;
 
-    project.setCurrentCue (cueId);
+    project.selector().setCurrentCue (cueId);
     project.sendChangeMessage();
     if (engine.recording.isRecording())
         return;

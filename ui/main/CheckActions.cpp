@@ -60,7 +60,7 @@ void CheckActions::goTo (const check::Issue& issue)
     {
         if (project.findTrack (issue.trackId) == nullptr)
             return;
-        project.setCurrentTrack (issue.trackId);
+        project.selector().setCurrentTrack (issue.trackId);
         project.sendChangeMessage();
     }
 }
@@ -84,7 +84,7 @@ void CheckActions::runWorkflowAction (int action)
         case 2: imports.importAdrDialog(); break;
         case 3:
         {
-            const int made = project.addCharacterTracks (project.session().adrCues);
+            const int made = project.tracks().addCharacterTracks (project.session().adrCues);
             ui.warn (made > 0 ? counted (made, TRANS (" traccia Dialoghi creata, una per personaggio."),
                                         TRANS (" tracce Dialoghi create, una per personaggio."))
                               : TRANS ("Non c'e' nulla da creare: servono dei cue con i personaggi, oppure le tracce esistono gia'."));

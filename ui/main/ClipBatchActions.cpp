@@ -166,7 +166,7 @@ void ClipBatchActions::rename (int what, const juce::String& pattern, const juce
                 item.name = item.track = track.name;
                 names.emplace_back (track.id, newName());
             }
-        changed = project.renameTracks (names);
+        changed = project.tracks().renameTracks (names);
     }
     else
     {

@@ -269,14 +269,14 @@ void loopRange (Main& m)
 void cycleEditMode (Main& m)
 {
     auto& p = m.project;
-    p.setEditMode (p.selection().editMode == 0 ? 1 : p.selection().editMode == 1 ? 2 : 0);
+    p.selector().setEditMode (p.selection().editMode == 0 ? 1 : p.selection().editMode == 1 ? 2 : 0);
     m.editBar.setEditModeText (editModeName (p.selection().editMode));
 }
 
 void toggleSnapToZero (Main& m)
 {
     auto& p = m.project;
-    p.setSnapZero (! p.selection().snapZero);
+    p.selector().setSnapZero (! p.selection().snapZero);
     settings::write (settings::snapZero, p.selection().snapZero);
 }
 
@@ -325,9 +325,9 @@ const std::vector<Command>& table()
         { C::splitAtPlayhead, "Modifica", "Dividi alla testina", { { 's', 0 } },
           [] (Main& m) { m.project.clips().splitAt (currentPosition (m.engine), false); } },
         { C::newTrack, "Traccia", "Nuova traccia", { { 't', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier } },
-          [] (Main& m) { m.project.addTrack(); } },
+          [] (Main& m) { m.project.tracks().addTrack(); } },
         { C::deleteTrack, "Traccia", "Elimina traccia selezionata", {},
-          [] (Main& m) { m.project.removeTrack (m.project.selection().currentTrack); } },
+          [] (Main& m) { m.project.tracks().removeTrack (m.project.selection().currentTrack); } },
         { C::renameTrack, "Traccia", "Rinomina traccia selezionata...", {},
           [] (Main& m) { m.timeline.dialogs().renameTrack (m.project.selection().currentTrack); } },
         { C::playStop, "Trasporto", "Play", { { juce::KeyPress::spaceKey, 0 } },
@@ -406,7 +406,7 @@ const std::vector<Command>& table()
         { C::moveTrackDown, "Traccia", "Sposta la traccia giù", { { juce::KeyPress::downKey, juce::ModifierKeys::commandModifier | juce::ModifierKeys::altModifier } },
           [] (Main& m) { m.edits.moveCurrentTrack (1); } },
         { C::duplicateTrack, "Traccia", "Duplica la traccia", { { 'd', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier } },
-          [] (Main& m) { m.project.duplicateTrack (m.project.selection().currentTrack); } },
+          [] (Main& m) { m.project.tracks().duplicateTrack (m.project.selection().currentTrack); } },
         { C::addTrackPlugin, "Traccia", "Aggiungi plug-in VST3 alla traccia selezionata...", { { 'p', 0 } },
           addTrackPlugin, currentTrackActive },
         { C::addMasterPlugin, "Traccia", "Aggiungi plug-in VST3 al master...", {},

@@ -462,7 +462,7 @@ void EditActions::moveCurrentTrack (int step)
 {
     const int index = project.trackIndex (project.selection().currentTrack);
     if (index >= 0 && index + step >= 0)
-        project.moveTrack (index, index + step);
+        project.tracks().moveTrack (index, index + step);
 }
 
 namespace
@@ -523,15 +523,15 @@ void EditActions::toggleReferenceTrack()
     const auto* current = project.findTrack (project.selection().currentTrack);
     if (current == nullptr)
         return;
-    const auto ids = project.isTrackSelected (project.selection().currentTrack) ? project.selectedTrackIds() : std::vector<int> { project.selection().currentTrack };
-    project.setTracksReference (ids, ! current->reference);
+    const auto ids = project.selector().isTrackSelected (project.selection().currentTrack) ? project.selector().selectedTrackIds() : std::vector<int> { project.selection().currentTrack };
+    project.tracks().setTracksReference (ids, ! current->reference);
 }
 
 void EditActions::cycleAutoFades()
 {
     const auto now = project.selection().autoFadeMs;
     const auto fade = now == 0 ? 5 : now == 5 ? 10 : now == 10 ? 25 : now == 25 ? 0 : 5;
-    project.setAutoFadeMs (fade);
+    project.selector().setAutoFadeMs (fade);
     settings::write (settings::autoFadeMs, fade);
 }
 

@@ -233,9 +233,9 @@ void MainComponent::createControls()
 void MainComponent::readSettings()
 {
     transport->setReturnToStart (settings::read (settings::returnToStart));
-    project->setSnapZero (settings::read (settings::snapZero));
-    project->setAutoFadeMs (settings::read (settings::autoFadeMs));
-    project->setTakeFades (settings::read (settings::takeFadeInMs), settings::read (settings::takeFadeOutMs));
+    project->selector().setSnapZero (settings::read (settings::snapZero));
+    project->selector().setAutoFadeMs (settings::read (settings::autoFadeMs));
+    project->selector().setTakeFades (settings::read (settings::takeFadeInMs), settings::read (settings::takeFadeOutMs));
     engine.setDefaultInput (settings::read (settings::defaultInput));
     engine.recording.setBits (settings::read (settings::recBits));
     engine.recording.setRate (settings::read (settings::recRate));
@@ -273,7 +273,7 @@ void MainComponent::setUpButtons()
     strip->pauseButton.onClick = [this] { transport->pauseResume(); };
     strip->stopButton.onClick = [this] { transport->stop(); };
     strip->recordButton.onClick = [this] { toggleRecording(); };
-    toolbar.addTrackButton.onClick = [this] { project->addTrack(); };
+    toolbar.addTrackButton.onClick = [this] { project->tracks().addTrack(); };
     toolbar.loopButton.onClick = [this] { transport->toggleLoop(); };
     toolbar.snapButton.onClick = [this] { timeline->setSnapEnabled (toolbar.snapButton.getToggleState()); };
     toolbar.followButton.onClick = [this] { timeline->setFollowPlayhead (toolbar.followButton.getToggleState()); };
@@ -372,7 +372,7 @@ surface::Callbacks MainComponent::surfaceCallbacks()
     };
     c.previous = [step] { step (CommandIds::previousMarker, CommandIds::previousCue); };
     c.next = [step] { step (CommandIds::nextMarker, CommandIds::nextCue); };
-    c.toggleArm = [this] (Track& track) { recording->toggleArm (track); };
+    c.toggleArm = [this] (const Track& track) { recording->toggleArm (track); };
     return c;
 }
 

@@ -99,7 +99,7 @@ void PackageActions::exportPackageDialog (bool tracksOnly)
     std::vector<int> ids;
     if (tracksOnly)
     {
-        ids = project.selectedTrackIds();
+        ids = project.selector().selectedTrackIds();
         if (ids.empty())
         {
             ui.warn (TRANS ("Seleziona almeno una traccia."));

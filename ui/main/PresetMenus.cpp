@@ -160,7 +160,7 @@ void PresetMenus::saveTrackPreset (int trackId)
 
 void PresetMenus::applyTrackPreset (const juce::File& file)
 {
-    const auto targets = project.isTrackSelected (project.selection().currentTrack) ? project.selectedTrackIds()
+    const auto targets = project.selector().isTrackSelected (project.selection().currentTrack) ? project.selector().selectedTrackIds()
                                                                         : std::vector<int> { project.selection().currentTrack };
 
     // A preset may be tens of megabytes of JSON, which takes seconds to parse: read on a job

@@ -100,7 +100,7 @@ void ProcessingActions::levelTrackDialog (std::vector<int> trackIds)
         return;
 
     if (trackIds.empty())
-        trackIds = project.selectedTrackIds();
+        trackIds = project.selector().selectedTrackIds();
     trackIds.erase (std::remove_if (trackIds.begin(), trackIds.end(), [this] (int id) {
                         const auto* track = project.findTrack (id);
                         return track == nullptr || track->clips.empty();
@@ -251,7 +251,7 @@ void ProcessingActions::startVoices (std::vector<VoiceItem> items, bool muteOrig
 
     voiceJob = makeVoiceJob (
         std::move (items), project.getSampleRate(),
-        [weak = Weak (this), muteOriginals] (std::vector<Project::VoiceSet> sets, bool cancelled) {
+        [weak = Weak (this), muteOriginals] (std::vector<ProjectTracks::VoiceSet> sets, bool cancelled) {
             juce::MessageManager::callAsync ([weak, sets = std::move (sets), cancelled, muteOriginals] {
                 if (weak != nullptr)
                     weak->finishVoices (sets, cancelled, muteOriginals);
@@ -260,7 +260,7 @@ void ProcessingActions::startVoices (std::vector<VoiceItem> items, bool muteOrig
     voiceJob->launch();
 }
 
-void ProcessingActions::finishVoices (const std::vector<Project::VoiceSet>& sets, bool cancelled, bool muteOriginals)
+void ProcessingActions::finishVoices (const std::vector<ProjectTracks::VoiceSet>& sets, bool cancelled, bool muteOriginals)
 {
     voiceJob.reset();
     if (cancelled)
@@ -274,7 +274,7 @@ void ProcessingActions::finishVoices (const std::vector<Project::VoiceSet>& sets
             uncertain += segment.uncertain ? 1 : 0;
         }
 
-    const auto created = project.splitVoices (sets, muteOriginals);
+    const auto created = project.tracks().splitVoices (sets, muteOriginals);
     if (created <= 0)
     {
         ui.warn (TRANS ("Non ho trovato voci di genere diverso: i clip hanno una voce sola (o il tono non e' riconoscibile)."));
@@ -373,7 +373,7 @@ void ProcessingActions::finishSeparation (const stems::Outcome& outcome, bool tw
         return;
     }
 
-    const auto count = project.addStemTracks (outcome.entries, twoStems, muteOriginals);
+    const auto count = project.tracks().addStemTracks (outcome.entries, twoStems, muteOriginals);
     ui.repaintTimeline();
     ui.tell (juce::MessageBoxIconType::InfoIcon, TRANS ("Separazione"),
              juce::String (count) + " " + TRANS ("tracce create (Dialoghi, M&E, Effetti). ") + outcome.message);

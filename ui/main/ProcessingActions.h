@@ -57,7 +57,7 @@ private:
     void startLevelling (std::vector<int> trackIds, const level::Params& params);
     void finishLevelling (const level::Outcome& outcome, juce::int64 from, juce::int64 to);
     void startVoices (std::vector<VoiceItem> items, bool muteOriginals);
-    void finishVoices (const std::vector<Project::VoiceSet>& sets, bool cancelled, bool muteOriginals);
+    void finishVoices (const std::vector<ProjectTracks::VoiceSet>& sets, bool cancelled, bool muteOriginals);
     void startSeparation (stems::Request request);
     void finishSeparation (const stems::Outcome& outcome, bool twoStems, bool muteOriginals);
 

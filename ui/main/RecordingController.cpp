@@ -119,7 +119,7 @@ void RecordingController::recordCue (int cueId)
     recordingCueId = cueId;
     stopPoint = engine.recording.punchOut() + secondsToSamples (project.settings().adrPostRoll, sr);
     engine.listening.muteTakes (true);
-    project.setCurrentCue (cueId);
+    project.selector().setCurrentCue (cueId);
     ui.recordingChanged();
     engine.transport.play();
 }
@@ -208,7 +208,7 @@ void RecordingController::toggleArmCurrentTrack()
         toggleArm (*track);
 }
 
-void RecordingController::toggleArm (Track& track)
+void RecordingController::toggleArm (const Track& track)
 {
     const bool armed = ! track.live->armed.load();
     engine.setArmed (*track.live, armed);

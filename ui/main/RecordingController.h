@@ -46,7 +46,7 @@ public:
 
     void toggleArmCurrentTrack();
     /** Arms or disarms a track; arming opens the audio input. Marks the session modified. */
-    void toggleArm (Track& track);
+    void toggleArm (const Track& track);
     /** Input monitoring of the armed tracks. */
     void setInputMonitoring (bool on);
 

@@ -127,7 +127,7 @@ bool Snapshots::mainSeries (CommandContext& main, const juce::File& folder)
 
     auto& project = main.project;
     while (project.session().tracks.size() < 4)
-        project.addTrack();
+        project.tracks().addTrack();
 
     const int rememberedPreset = main.window.getLayoutPreset();
     for (int j = 0; j < 3; ++j)
@@ -162,7 +162,7 @@ void Snapshots::demo (CommandContext& main, const juce::File& folder, const juce
     values.tcStart = 3600.0;
     project.setSettings (values);
     if (! project.session().tracks.empty())
-        project.renameTrack (project.session().tracks.front().id, TRANS ("Guida"));
+        project.tracks().renameTrack (project.session().tracks.front().id, TRANS ("Guida"));
 
     juce::StringArray messages;
     adr::ImportResult parsed;
@@ -195,7 +195,7 @@ void demoSteps (Safe safe, const juce::File& folder, std::shared_ptr<bool> faile
     const auto themeId = theme::currentThemeId();
 
     later (stepDelayMs, safe, [safe, folder, failed, themeId] (CommandContext& main) {
-        main.project.setCurrentCue (0);
+        main.project.selector().setCurrentCue (0);
         main.timeline.zoomToFit();
         main.engine.transport.locate ((juce::int64) (main.project.getSampleRate() * 28.0));
         main.window.component().repaint();
@@ -297,7 +297,7 @@ void Snapshots::windows (CommandContext& main, const juce::File& folder, std::sh
             mixer->openEq (trackId);
     }));
     steps->push_back (shot (" - EQ e compressore", "eq_editor", [clipId] (CommandContext& m) {
-        m.project.setSelectedClips (clipId != 0 ? std::set<juce::int64> { clipId } : std::set<juce::int64> {});
+        m.project.selector().setSelectedClips (clipId != 0 ? std::set<juce::int64> { clipId } : std::set<juce::int64> {});
         m.project.sendChangeMessage();
         m.window.openSampleEditor (clipId);
     }));

@@ -245,7 +245,7 @@ void PoolComponent::selectClips()
     std::set<juce::int64> ids;
     for (const auto& e : selectedEntries())
         ids.insert (e.clipIds.begin(), e.clipIds.end());
-    project.setSelectedClips (std::move (ids));
+    project.selector().setSelectedClips (std::move (ids));
     project.sendChangeMessage();
 }
 

@@ -430,7 +430,7 @@ void ChannelStrip::mouseDown (const juce::MouseEvent& e)
 {
     if (! isTrack() || e.position.y >= (float) headerClickHeight)
         return;
-    project.setCurrentTrack (id);
+    project.selector().setCurrentTrack (id);
     project.sendChangeMessage();
 }
 

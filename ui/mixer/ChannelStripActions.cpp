@@ -114,7 +114,7 @@ void ChannelStrip::sendTouched (int index)
 {
     beginGesture (sendKnob[(size_t) index], sendRow (index));
     door.set (*live, id, stripRow ("autoParam"), 2 + index);
-    project.setCurrentTrack (id);
+    project.selector().setCurrentTrack (id);
     updateSendHighlight();
 }
 

@@ -28,7 +28,7 @@ struct VoiceRequest
 
 struct VoiceOutcome
 {
-    std::vector<Project::VoiceSet> sets;
+    std::vector<ProjectTracks::VoiceSet> sets;
     bool cancelled = false;
 };
 
@@ -39,7 +39,7 @@ struct VoiceOutcome
 using VoiceJob = JobWindow<VoiceRequest, VoiceOutcome>;
 
 inline std::unique_ptr<VoiceJob> makeVoiceJob (std::vector<VoiceItem> items, double sampleRate,
-                                               std::function<void (std::vector<Project::VoiceSet>, bool cancelled)> onDone)
+                                               std::function<void (std::vector<ProjectTracks::VoiceSet>, bool cancelled)> onDone)
 {
     return std::make_unique<VoiceJob> (
         TRANS ("Riconoscimento delle voci..."), VoiceRequest { std::move (items), sampleRate },
@@ -51,7 +51,7 @@ inline std::unique_ptr<VoiceJob> makeVoiceJob (std::vector<VoiceItem> items, dou
                 if (! job.advance ((double) i / (double) count))
                     break;
                 const auto& item = request.items[i];
-                Project::VoiceSet set;
+                ProjectTracks::VoiceSet set;
                 set.clipId = item.clipId;
                 set.segments = voices::split (item.asset->buffer, item.offset, item.length, request.sampleRate, voices::Params());
                 outcome.sets.push_back (std::move (set));

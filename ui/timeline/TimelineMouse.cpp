@@ -57,7 +57,7 @@ bool hasAudio (const Clip& clip)
 //==============================================================================
 void TimelineView::selectClipAlone (juce::int64 clipId)
 {
-    project.setSelectedClips ({ clipId });
+    project.selector().setSelectedClips ({ clipId });
 }
 
 void TimelineView::showTool (Tool newTool)
@@ -114,11 +114,11 @@ void TimelineView::mouseDown (const juce::MouseEvent& e)
         if (h.part == 1 || h.part == 2)
         {
             const auto solo = h.part == 2;
-            project.setGroupMuteSolo (h.groupId, solo, ! groupAllFlag (h.groupId, solo));
+            project.tracks().setGroupMuteSolo (h.groupId, solo, ! groupAllFlag (h.groupId, solo));
         }
         else if (auto* group = project.findGroup (h.groupId))
         {
-            project.setGroupCollapsed (h.groupId, ! group->collapsed);
+            project.tracks().setGroupCollapsed (h.groupId, ! group->collapsed);
         }
         return;
     }
@@ -128,11 +128,11 @@ void TimelineView::mouseDown (const juce::MouseEvent& e)
         const auto pf = p.toFloat();
         if (gainHandleBounds (h.trackIndex, *clip).contains (pf))
         {
-            if (project.isTrackLocked (h.trackId))
+            if (project.tracks().isTrackLocked (h.trackId))
                 return;
             if (project.selection().clips.count (clip->id) == 0)
                 selectClipAlone (clip->id);
-            project.setCurrentTrack (h.trackId);
+            project.selector().setCurrentTrack (h.trackId);
             startGesture (std::make_unique<PointGesture> (*this, DragMode::clipGain, p, h.trackIndex, clip->id), e);
             project.sendChangeMessage();
             return;
@@ -140,11 +140,11 @@ void TimelineView::mouseDown (const juce::MouseEvent& e)
 
         if (envelopeButtonBounds (h.trackIndex, *clip).contains (pf))
         {
-            if (project.isTrackLocked (h.trackId))
+            if (project.tracks().isTrackLocked (h.trackId))
                 return;
             const auto wasSelected = project.selection().clips.count (clip->id) > 0;
             const auto newTool = tool == Tool::clipEnvelope && wasSelected ? Tool::select : Tool::clipEnvelope;
-            project.setCurrentTrack (h.trackId);
+            project.selector().setCurrentTrack (h.trackId);
             selectClipAlone (clip->id);
             envelopeClipId = clip->id;
             setTool (newTool);
@@ -229,15 +229,15 @@ void TimelineView::dispatchPress (const juce::MouseEvent& e, const Hit& h)
     {
         startGesture (std::make_unique<AreaGesture> (*this, DragMode::marquee, p), e);
         if (track != nullptr)
-            project.setCurrentTrack (track->id);
+            project.selector().setCurrentTrack (track->id);
         project.sendChangeMessage();
         return;
     }
 
     if (h.kind == HitKind::clearMutes)
-        project.clearMutes();
+        project.tracks().clearMutes();
     else if (h.kind == HitKind::clearSolos)
-        project.clearSolos();
+        project.tracks().clearSolos();
     else if (h.kind == HitKind::visibilityMenu)
         menus.show (menus.visibilityMenu());
 
@@ -249,12 +249,12 @@ void TimelineView::dispatchPress (const juce::MouseEvent& e, const Hit& h)
     {
         case HitKind::headerBody:
             if (e.mods.isCommandDown())
-                project.toggleTrackSelection (track->id);
+                project.selector().toggleTrackSelection (track->id);
             else if (e.mods.isShiftDown())
-                project.selectTrackRange (track->id);
+                project.selector().selectTrackRange (track->id);
             else
             {
-                project.selectTrack (track->id);
+                project.selector().selectTrack (track->id);
                 startGesture (std::make_unique<TrackGesture> (*this, DragMode::trackReorder, p, h.trackIndex), e);
             }
             project.sendChangeMessage();
@@ -269,7 +269,7 @@ void TimelineView::dispatchPress (const juce::MouseEvent& e, const Hit& h)
             break;
 
         case HitKind::trimKnob:
-            project.setCurrentTrack (track->id);
+            project.selector().setCurrentTrack (track->id);
             startGesture (std::make_unique<TrimKnobGesture> (*this, p, track->id), e);
             project.sendChangeMessage();
             break;
@@ -309,8 +309,8 @@ void TimelineView::dispatchPress (const juce::MouseEvent& e, const Hit& h)
 
         case HitKind::lock:
         {
-            const auto targets = project.isTrackSelected (track->id) ? project.selectedTrackIds() : std::vector<int> { track->id };
-            project.setTracksLocked (targets, ! track->locked);
+            const auto targets = project.selector().isTrackSelected (track->id) ? project.selector().selectedTrackIds() : std::vector<int> { track->id };
+            project.tracks().setTracksLocked (targets, ! track->locked);
             break;
         }
 
@@ -321,23 +321,23 @@ void TimelineView::dispatchPress (const juce::MouseEvent& e, const Hit& h)
 
 void TimelineView::clipPress (const juce::MouseEvent& e, const Hit& h)
 {
-    project.setCurrentTrack (h.trackId);
+    project.selector().setCurrentTrack (h.trackId);
     const auto shift = e.mods.isShiftDown();
 
     if (project.selection().clips.count (h.clipId) == 0)
     {
         if (! shift)
-            project.setSelectedClips ({});
-        project.setClipSelected (h.clipId, true);
+            project.selector().setSelectedClips ({});
+        project.selector().setClipSelected (h.clipId, true);
     }
     else if (shift && h.kind == HitKind::clipBody)
     {
-        project.setClipSelected (h.clipId, false);
+        project.selector().setClipSelected (h.clipId, false);
         project.sendChangeMessage();
         return;
     }
 
-    if (! project.isTrackLocked (h.trackId))
+    if (! project.tracks().isTrackLocked (h.trackId))
     {
         const auto p = e.getPosition();
         if (h.kind == HitKind::clipBody)
@@ -363,7 +363,7 @@ bool TimelineView::toolMouseDown (const juce::MouseEvent& e, const Hit& h)
     const auto overClip = clip != nullptr;
     const auto overLane = overClip || h.kind == HitKind::emptyLane;
     const auto onRow = juce::isPositiveAndBelow (h.trackIndex, (int) project.session().tracks.size());
-    const auto locked = onRow && project.isTrackLocked (h.trackId);
+    const auto locked = onRow && project.tracks().isTrackLocked (h.trackId);
     const auto t = sampleAtX (p.x);
 
     switch (tool)
@@ -387,7 +387,7 @@ bool TimelineView::toolMouseDown (const juce::MouseEvent& e, const Hit& h)
                 return false;
             if (locked)
                 return true;
-            project.setCurrentTrack (h.trackId);
+            project.selector().setCurrentTrack (h.trackId);
             if (project.selection().clips.count (clip->id) == 0)
                 selectClipAlone (clip->id);
             startGesture (std::make_unique<ClipEdgeGesture> (*this, DragMode::slip, p, clip->id), e);
@@ -410,7 +410,7 @@ bool TimelineView::toolMouseDown (const juce::MouseEvent& e, const Hit& h)
         {
             if (! overLane || ! onRow)
                 return false;
-            project.setCurrentTrack (h.trackId);
+            project.selector().setCurrentTrack (h.trackId);
             automationPress (e, h);
             return true;
         }
@@ -421,7 +421,7 @@ bool TimelineView::toolMouseDown (const juce::MouseEvent& e, const Hit& h)
                 return false;
             if (locked)
                 return true;
-            project.setCurrentTrack (h.trackId);
+            project.selector().setCurrentTrack (h.trackId);
             selectClipAlone (clip->id);
             startGesture (std::make_unique<StretchGesture> (*this, p, h.trackIndex, clip->id), e);
             project.sendChangeMessage();
@@ -457,7 +457,7 @@ bool TimelineView::toolMouseDown (const juce::MouseEvent& e, const Hit& h)
                 return true;
             if (! project.session().tracks[(size_t) h.trackIndex].lanes)
             {
-                project.setTracksLanes ({ h.trackId }, true);
+                project.tracks().setTracksLanes ({ h.trackId }, true);
                 updateScrollBars();
             }
             else
@@ -473,7 +473,7 @@ bool TimelineView::toolMouseDown (const juce::MouseEvent& e, const Hit& h)
                 return false;
             if (! locked)
             {
-                project.setCurrentTrack (h.trackId);
+                project.selector().setCurrentTrack (h.trackId);
                 selectClipAlone (clip->id);
                 startGesture (std::make_unique<WarpGesture> (*this, p, clip->id), e);
             }
@@ -490,7 +490,7 @@ bool TimelineView::toolMouseDown (const juce::MouseEvent& e, const Hit& h)
                 return false;
             if (! locked)
             {
-                project.setCurrentTrack (h.trackId);
+                project.selector().setCurrentTrack (h.trackId);
                 selectClipAlone (clip->id);
                 envelopeClipId = clip->id;
                 startGesture (std::make_unique<PointGesture> (*this, DragMode::envelopePoint, p, h.trackIndex, clip->id), e);
@@ -553,7 +553,7 @@ void TimelineView::mouseDoubleClick (const juce::MouseEvent& e)
 
     if (const auto* clip = clipOf (project, h); clip != nullptr && gainHandleBounds (h.trackIndex, *clip).contains (p.toFloat()))
     {
-        if (! project.isTrackLocked (h.trackId))
+        if (! project.tracks().isTrackLocked (h.trackId))
             project.clipGain().setClipGain (clip->id, 0.0f);
         return;
     }
@@ -575,7 +575,7 @@ void TimelineView::mouseDoubleClick (const juce::MouseEvent& e)
         dialogBoxes->renameTrack (track->id);
     else if (h.kind == HitKind::exportBar)
     {
-        project.setExportRange (-1, -1);
+        project.selector().setExportRange (-1, -1);
         project.markModified();
         project.sendChangeMessage();
     }
@@ -612,7 +612,7 @@ void TimelineView::showDemoState (int which)
 {
     cancelWarp();
     envelopeClipId = 0;
-    project.clearRange();
+    project.selector().clearRange();
 
     const auto rate = project.session().sampleRate;
     const auto seconds = [rate] (double s) { return (juce::int64) std::llround (s * rate); };
@@ -620,7 +620,7 @@ void TimelineView::showDemoState (int which)
     if (which == 1)
     {
         showTool (Tool::range);
-        project.setRange (seconds (6.0), seconds (15.0), 1, 2);
+        project.selector().setRange (seconds (6.0), seconds (15.0), 1, 2);
     }
     else if (which == 2 || which == 3)
     {

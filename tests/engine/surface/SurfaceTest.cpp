@@ -25,12 +25,12 @@ struct SurfaceFixture
     {
         project.newSession (false);
         for (int i = 0; i < tracks; ++i)
-            ids.push_back (project.addTrack());
+            ids.push_back (project.tracks().addTrack());
 
         std::vector<int> hidden;
         for (int position : hiddenPositions)
             hidden.push_back (ids[(size_t) position]);
-        project.setTracksHidden (hidden, true);
+        project.tracks().setTracksHidden (hidden, true);
 
         for (int id : ids)
             if (std::find (hidden.begin(), hidden.end(), id) == hidden.end())
@@ -96,9 +96,9 @@ TEST (Surface, StripCommandsChangeTheLiveStripAsMixerEdits)
 {
     SurfaceFixture f (3);
     int armed = 0;
-    Track* armedTrack = nullptr;
+    const Track* armedTrack = nullptr;
     surface::Callbacks callbacks;
-    callbacks.toggleArm = [&] (Track& t) { ++armed; armedTrack = &t; };
+    callbacks.toggleArm = [&] (const Track& t) { ++armed; armedTrack = &t; };
     surface::Surface s (f.project, std::move (callbacks));
     const auto undoSteps = f.project.undoSteps().size();
     const auto edits = fieldsOf (f.project).editCount;
@@ -131,7 +131,7 @@ TEST (Surface, StripCommandsChangeTheLiveStripAsMixerEdits)
     ASSERT_TRUE (test::runPostedMessageChain());
     test::ChangeCounter changes (f.project);
     s.apply (strip (Command::select, 1));
-    EXPECT_EQ (f.project.selectedTrackIds(), std::vector<int> { f.visible[1] });
+    EXPECT_EQ (f.project.selector().selectedTrackIds(), std::vector<int> { f.visible[1] });
     EXPECT_EQ (f.project.selection().currentTrack, f.visible[1]);
     test::runMessageLoopUntil ([&] { return changes.count > 0; }, 2000);
     EXPECT_GT (changes.count, 0);

@@ -197,7 +197,7 @@ TEST (AdrPanel, FiltersSelectionAndDoubleClick)
     t.addCue (4, 4, 5, "Anna", CueStatus::Recorded);
     t.addCue (5, 5, 6, "Anna");
     const int anna6 = t.addCue (6, 6, 7, "Anna");
-    t.p().setCurrentCue (anna1);
+    t.p().selector().setCurrentCue (anna1);
     t.open();
     auto& panel = *t.panel;
 
@@ -219,7 +219,7 @@ TEST (AdrPanel, FiltersSelectionAndDoubleClick)
     EXPECT_EQ (t.calls.located.size(), 1u) << "the current cue already belongs to the filter";
 
     // A cue of another character made current elsewhere drops the filter.
-    t.p().setCurrentCue (anna6);
+    t.p().selector().setCurrentCue (anna6);
     t.p().sendChangeMessage();
     t.settle();
     EXPECT_TRUE (parts (panel).characterFilter.isEmpty());
@@ -262,7 +262,7 @@ TEST (AdrPanel, CellsAndDetails)
     t.p().cues().findCue (a)->activeTake = 2;
     for (int n = 1; n <= 3; ++n)
         t.addTake (a, n);
-    t.p().setCurrentCue (a);
+    t.p().selector().setCurrentCue (a);
     t.open();
     auto& panel = *t.panel;
 
@@ -299,7 +299,7 @@ TEST (AdrPanel, CellsAndDetails)
     EXPECT_EQ (t.p().undoSteps().size(), depth) << "an unchanged commit";
 
     // The status box on a cue without takes.
-    t.p().setCurrentCue (b);
+    t.p().selector().setCurrentCue (b);
     t.p().sendChangeMessage();
     t.settle();
     EXPECT_EQ (parts (panel).detailCueId, b);
@@ -329,13 +329,13 @@ TEST (AdrPanel, TakeTransitionsUndoInOneStep)
     t.addTake (rated, 1, 4);
     t.addTake (rated, 2, 5);
     t.addTake (rated, 3, 4);
-    t.p().setCurrentCue (five);
+    t.p().selector().setCurrentCue (five);
     t.open();
     auto& panel = *t.panel;
     auto& p = t.p();
 
     auto select = [&] (int cueId, int take) {
-        p.setCurrentCue (cueId);
+        p.selector().setCurrentCue (cueId);
         p.sendChangeMessage();
         t.settle();
         t.click (*t.takeButton (take));
@@ -406,7 +406,7 @@ TEST (AdrPanel, TakeTransitionsUndoInOneStep)
     EXPECT_EQ (p.cues().countTakes (five), 4);
     EXPECT_EQ (p.cues().countTakes (rated), 2) << "Shift: every cue";
     p.undo();
-    p.setCurrentCue (0);
+    p.selector().setCurrentCue (0);
     p.sendChangeMessage();
     t.settle();
     t.click (parts (panel).deleteDiscardedButton);
@@ -425,7 +425,7 @@ TEST (AdrPanel, TakeButtonsAuditionsAndStars)
     const int three = t.addCue (2, 3, 4, "Anna", CueStatus::Recorded);
     t.p().cues().findCue (three)->activeTake = 1;
     t.addTake (three, 1, 3);
-    t.p().setCurrentCue (cue);
+    t.p().selector().setCurrentCue (cue);
     t.open();
     auto& panel = *t.panel;
 
@@ -464,7 +464,7 @@ TEST (AdrPanel, TakeButtonsAuditionsAndStars)
     EXPECT_EQ (t.clipOf (cue, 1).rating, 1);
 
     // The lit third star of a take rated 3 clears it.
-    t.p().setCurrentCue (three);
+    t.p().selector().setCurrentCue (three);
     t.p().sendChangeMessage();
     t.settle();
     EXPECT_EQ (stars.rating, 3);
@@ -479,7 +479,7 @@ TEST (AdrPanel, DeleteAndMergeCues)
     std::vector<int> ids;
     for (int i = 0; i < 10; ++i)
         ids.push_back (t.addCue (i + 1, 20 + 2 * i, 21 + 2 * i, "Marco"));
-    t.p().setCurrentCue (ids[0]);
+    t.p().selector().setCurrentCue (ids[0]);
     t.open();
     auto& panel = *t.panel;
     auto& p = t.p();
@@ -506,7 +506,7 @@ TEST (AdrPanel, DeleteAndMergeCues)
     const int c4 = m.addCue (4, 11, 15, "anna ");
     m.p().cues().findCue (c4)->activeTake = 1;
     m.addTake (c4, 1);
-    m.p().setCurrentCue (c3);
+    m.p().selector().setCurrentCue (c3);
     m.open();
     parts (*m.panel).table.selectRangeOfRows (0, 1);
     m.settle();
@@ -530,7 +530,7 @@ TEST (AdrPanel, RefusalsStepsRecordingAndRecordTrack)
     const int b = t.addCue (2, 3, 4, "Anna", CueStatus::Recorded);
     const int c = t.addCue (3, 5, 6, "Anna");
     const int d = t.addCue (4, 7, 8, "Anna");
-    t.p().setCurrentCue (a);
+    t.p().selector().setCurrentCue (a);
     t.open();
     auto& panel = *t.panel;
     auto& p = t.p();
@@ -578,7 +578,7 @@ TEST (AdrPanel, RefusalsStepsRecordingAndRecordTrack)
     EXPECT_EQ (p.selection().adrTargetTrack, third);
     EXPECT_EQ (changes.count, 0);
     EXPECT_EQ (box.getText(), "3  " + p.session().tracks[2].name);
-    p.removeTrack (third);
+    p.tracks().removeTrack (third);
     t.settle();
     EXPECT_EQ (box.getText(), "Traccia selezionata");
 
@@ -601,7 +601,7 @@ TEST (AdrPanel, RowPaintingAndNarrowLayout)
     const int a = t.addCue (1, 1, 2, "Anna", CueStatus::Approved);
     t.addCue (2, 3, 4, "Bruno");
     t.addCue (3, 5, 6, "Carla");
-    t.p().setCurrentCue (a);
+    t.p().selector().setCurrentCue (a);
     t.open();
     auto& panel = *t.panel;
     const auto& colours = theme::colourTable;
@@ -644,7 +644,7 @@ TEST (AdrPanelFocus, TypingSurvivesChangesAndCellsEditInPlace)
     const int a = t.addCue (1, 2.0, 5.2, "Anna");
     const int b = t.addCue (2, 20.0, 22.0, "Bruno");
     t.p().cues().findCue (a)->dialogue = "a\r\nb";
-    t.p().setCurrentCue (b);
+    t.p().selector().setCurrentCue (b);
     t.open();
     auto& panel = *t.panel;
 

@@ -30,8 +30,8 @@ std::vector<int> addTracks (Project& project, const juce::StringArray& names)
     std::vector<int> ids;
     for (auto& name : names)
     {
-        ids.push_back (project.addTrack());
-        project.renameTrack (ids.back(), name);
+        ids.push_back (project.tracks().addTrack());
+        project.tracks().renameTrack (ids.back(), name);
     }
     return ids;
 }
@@ -123,19 +123,19 @@ TEST (DirectorMixPanel, RowsFollowTheTrackListNotItsNames)
     panel.setSize (520, 420);
 
     // A rename alone leaves the row as it was.
-    project.renameTrack (ids[1], "Colonna");
+    project.tracks().renameTrack (ids[1], "Colonna");
     ASSERT_TRUE (runPostedMessageChain());
     EXPECT_EQ (panel.rows[1]->name.getText(), "Musica");
 
     // A slider whose track went before the rows were rebuilt changes nothing.
-    project.removeTrack (ids[0]);
+    project.tracks().removeTrack (ids[0]);
     auto& stale = panel.rows[0]->level;
     stale.setValue (-40.0, juce::sendNotificationSync);
     for (auto& track : fieldsOf (project).session.tracks)
         EXPECT_EQ (track.live->cueDb.load(), 0.0f) << track.name;
 
     // One deleted and one added: as many tracks as rows, but other ones.
-    project.addTrack();
+    project.tracks().addTrack();
     ASSERT_TRUE (runPostedMessageChain());
     ASSERT_EQ (panel.rows.size(), 4u);
     EXPECT_EQ (rowNames (panel)[0], "Colonna");

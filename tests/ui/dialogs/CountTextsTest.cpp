@@ -26,7 +26,7 @@ juce::String undecidedCuesRow (int count)
     test::PublishingProject f;
     auto& p = *f.project;
     const auto asset = test::wavAsset (f.formats, "voce", 48000, 4);
-    const int track = p.addTrack();
+    const int track = p.tracks().addTrack();
     for (int n = 1; n <= 3; ++n)
     {
         AdrCue cue;

@@ -25,7 +25,7 @@ struct Takes
             t.clips.push_back (makeClip (i + 1, a, i * 2 * sec, sec));
         t.volAuto = { { 101, 0, 0.0f }, { 102, 2 * sec + sec / 2, -20.0f }, { 103, 8 * sec, 0.0f } };
         fieldsOf (p).nextClipId = 100;
-        p.setSelectedClips ({ 2 });
+        p.selector().setSelectedClips ({ 2 });
     }
 
     size_t clips() const { return f.project->session().tracks[0].clips.size(); }

@@ -214,7 +214,7 @@ TEST_F (AdrExports, ActiveTakesReportTheirCount)
 {
     QUILLORY_REQUIRE_DISPLAY()
     auto& p = main->getProject();
-    p.addTrack();
+    p.tracks().addTrack();
     AdrCue cue;
     cue.character = "Anna";
     cue.in = 48000;
@@ -253,8 +253,8 @@ TEST_F (AdrExports, ActiveTakesAreWrittenBehindAProgressWindow)
 {
     QUILLORY_REQUIRE_DISPLAY()
     auto& p = main->getProject();
-    p.addTrack();
-    p.addTrack();
+    p.tracks().addTrack();
+    p.tracks().addTrack();
     constexpr juce::int64 minute = 60 * 48000;
     const auto mono = makeAsset ("mono", minute), stereo = makeAsset ("stereo", minute, 2);
     for (int n = 1; n <= 40; ++n)

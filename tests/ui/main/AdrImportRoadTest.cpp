@@ -106,7 +106,7 @@ TEST (AdrImportRoad, CuesAndMarkersFromALongListInOneUndoStep)
     QUILLORY_REQUIRE_DISPLAY()
     MainFixture fx;
     auto& p = fx.main->getProject();
-    const int earlierTrack = p.addTrack();
+    const int earlierTrack = p.tracks().addTrack();
     const auto stepsBefore = p.undoSteps().size();
 
     const auto folder = scratchFolder();

@@ -33,7 +33,7 @@ TEST (AdrWindow, OpensOnceAndClosesOnAPostedMessage)
     cue.in = 48000;
     cue.out = 96000;
     cue.character = "Anna";
-    main.getProject().setCurrentCue (main.getProject().cues().addCue (cue));
+    main.getProject().selector().setCurrentCue (main.getProject().cues().addCue (cue));
 
     main.showAdrWindow();
     ASSERT_NE (main.getToolWindows().adr.get(), nullptr);
@@ -88,8 +88,8 @@ struct CueActions : ::testing::Test
         acceptTerms();
         main = std::make_unique<MainComponent>();
         juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
-        main->getProject().addTrack();
-        main->getProject().addTrack();
+        main->getProject().tracks().addTrack();
+        main->getProject().tracks().addTrack();
     }
 
     ~CueActions() override
@@ -215,7 +215,7 @@ TEST_F (CueActions, CueSteppingIsClampedToTheList)
         invoke (step.command);
         EXPECT_EQ (p.selection().currentCue, step.expected);
     }
-    p.setCurrentCue (0);
+    p.selector().setCurrentCue (0);
     invoke (CommandIds::nextCue);
     EXPECT_EQ (p.selection().currentCue, a) << "with no current cue the next is the first";
 }
@@ -301,7 +301,7 @@ TEST_F (CueActions, AnAuditionThatEndsByItselfGivesThePanelItsButtonsBack)
     auto& p = main->getProject();
     const int cue = addCue (1, 10.0, 12.0);
     addTake (0, cue, 1, 10.0);
-    p.setCurrentCue (cue);
+    p.selector().setCurrentCue (cue);
     main->showAdrWindow();
     auto* panel = main->getToolWindows().adrPanel();
     ASSERT_NE (panel, nullptr);

@@ -47,9 +47,9 @@ struct ArmFixture
         EXPECT_TRUE (rooms->engine.ensureInputOpen());
 
         auto& p = *rooms->project;
-        latent = p.addTrack();
-        compensated = p.addTrack();
-        target = p.addTrack();
+        latent = p.tracks().addTrack();
+        compensated = p.tracks().addTrack();
+        target = p.tracks().addTrack();
 
         auto slot = std::make_shared<InsertSlot>();
         slot->processor = std::make_unique<DelayTestProcessor> (insertLatency);
@@ -134,19 +134,19 @@ TEST (ArmedInput, HeardInLineWithTheCompensatedTracksFromTheFirstBlock)
         { "the header's arm button", true, [&] (ArmFixture& f) { click (f, &TimelineView::armButtonBounds); } },
         { "the header's monitor button", false, [&] (ArmFixture& f) { click (f, &TimelineView::monitorButtonBounds); } },
         { "the arm command", true, [] (ArmFixture& f) {
-              f.rooms->project->setCurrentTrack (f.target);
+              f.rooms->project->selector().setCurrentTrack (f.target);
               f.rooms->recording->toggleArmCurrentTrack();
           } },
         { "the control surface", true, [] (ArmFixture& f) {
               surface::Callbacks callbacks;
-              callbacks.toggleArm = [&f] (Track& t) { f.rooms->recording->toggleArm (t); };
+              callbacks.toggleArm = [&f] (const Track& t) { f.rooms->recording->toggleArm (t); };
               surface::Surface s (*f.rooms->project, std::move (callbacks));
               s.apply ({ surface::Command::rec, f.row (f.target), 0.0f });
           } },
         { "a cue recording", true, [] (ArmFixture& f) {
               auto& p = *f.rooms->project;
               setSetting (p, &SessionSettings::adrBeeps, 0);
-              p.setAdrTargetTrack (f.target);
+              p.selector().setAdrTargetTrack (f.target);
               f.rooms->recording->recordCue (addSecondsCue (p, 1, 10.0, 12.0));
               EXPECT_TRUE (f.rooms->engine.recording.isRecording());
           } },

@@ -24,7 +24,7 @@ struct LargeSession
         const auto asset = makeAsset ("voce", 48000);
         for (int t = 0; t < 80; ++t)
         {
-            project.createTrack();
+            project.tracks().createTrack();
             auto& track = fieldsOf (project).session.tracks.back();
             track.name = "Traccia " + juce::String (t);
             for (int c = 0; c < 150; ++c)
@@ -92,7 +92,7 @@ TEST (AutosaveWriter, WritesTheSessionOfItsMomentWhileEditsGoOn)
 
     // Edits of every kind the file holds, made while the job runs.
     const int first = fieldsOf (p).session.tracks.front().id;
-    p.renameTrack (first, "Rinominata dopo");
+    p.tracks().renameTrack (first, "Rinominata dopo");
     fieldsOf (p).session.tracks.front().live->volumeDb = -12.0f;
     p.markers().addMarker (48000, "Segno dopo");
     fieldsOf (p).currentFile = s.folder.getChildFile ("Altro/Altro.qly");
@@ -126,7 +126,7 @@ TEST (AutosaveWriter, NothingStaleOrForeignLands)
     };
     const Case cases[] = {
         { "a newer copy", [] (LargeSession& s, AutosaveWriter& w) {
-              s.project.renameTrack (fieldsOf (s.project).session.tracks.back().id, "Piu' nuova");
+              s.project.tracks().renameTrack (fieldsOf (s.project).session.tracks.back().id, "Piu' nuova");
               w.write (s.copyFile, s.noteFile);
           }, true },
         { "a new session", [] (LargeSession& s, AutosaveWriter&) {

@@ -71,7 +71,7 @@ struct CheckWindow
     int trackWithClip (const juce::String& name, int role)
     {
         auto& p = main.getProject();
-        const int id = p.addTrack();
+        const int id = p.tracks().addTrack();
         auto* track = p.findTrack (id);
         track->name = name;
         track->live->trackType = role;

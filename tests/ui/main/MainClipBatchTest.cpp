@@ -35,7 +35,7 @@ struct ClipBatch : ::testing::Test
         juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
         auto& p = project();
         while (p.session().tracks.size() < 3)
-            p.addTrack();
+            p.tracks().addTrack();
         fieldsOf (p).session.tracks[0].name = "Dialoghi";
         fieldsOf (p).session.tracks[1].name = "Bloccata";
         fieldsOf (p).session.tracks[2].name = "Effetti";
@@ -180,11 +180,11 @@ TEST_F (ClipBatch, BatchRenameNumbersThePatternAndReports)
                                                          { "first", "1" }, { "digits", "2" } };
     for (const auto& [name, text] : texts)
         EXPECT_EQ (initial.text (name), text) << name;
-    p.setSelectedTracks ({ p.session().tracks[2].id });
+    p.selector().setSelectedTracks ({ p.session().tracks[2].id });
     main.getContext().clipBatch.batchRenameDialog();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.forms.size() == 2; }, 30000)) << "the second form never came";
     EXPECT_EQ (dialogs::FormValues::initial (seam.forms.back()).index ("what"), 1);
-    p.setSelectedClips ({ anna });
+    p.selector().setSelectedClips ({ anna });
     main.getContext().clipBatch.batchRenameDialog();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.forms.size() == 3; }, 30000)) << "the third form never came";
     ASSERT_TRUE (runPostedMessages()) << "the dismissed form's answer was never handled";
@@ -192,7 +192,7 @@ TEST_F (ClipBatch, BatchRenameNumbersThePatternAndReports)
     EXPECT_TRUE (seam.boxes.empty()) << "dismissed forms rename nothing";
 
     // Three clips of Dialoghi, numbered in order of their start.
-    p.setSelectedClips ({ marco1, anna, marco2 });
+    p.selector().setSelectedClips ({ marco1, anna, marco2 });
     EXPECT_EQ (rename ({ { "pattern", "{traccia}_{n}" } }), "3 nomi cambiati.");
     EXPECT_EQ (seam.boxes.back().icon, juce::MessageBoxIconType::InfoIcon);
     EXPECT_EQ (seam.boxes.back().title, "Rinomina in blocco");
@@ -204,10 +204,10 @@ TEST_F (ClipBatch, BatchRenameNumbersThePatternAndReports)
     EXPECT_EQ (nameOf (marco1), "") << "one undo step";
 
     // Find and replace on the file's name, ignoring case; the cue's character and number.
-    p.setSelectedClips ({ marco1 });
+    p.selector().setSelectedClips ({ marco1 });
     EXPECT_EQ (rename ({ { "find", "take" }, { "replace", "T" } }), "1 nome cambiato.");
     EXPECT_EQ (nameOf (marco1), "Marco_T1");
-    p.setSelectedClips ({ marco1, anna });
+    p.selector().setSelectedClips ({ marco1, anna });
     rename ({ { "pattern", "{personaggio}_{cue}" } });
     EXPECT_EQ (nameOf (marco1), "MARCO_12");
     EXPECT_EQ (nameOf (anna), "_0") << "no cue: no character, cue 0";
@@ -215,7 +215,7 @@ TEST_F (ClipBatch, BatchRenameNumbersThePatternAndReports)
     // Digits: 0 acts as 1, 9 as 6, a longer number stays whole.
     struct Digits { const char* first; const char* digits; const char* name; };
     const Digits digits[] = { { "7", "0", "N7" }, { "7", "9", "N000007" }, { "1234", "2", "N1234" } };
-    p.setSelectedClips ({ anna });
+    p.selector().setSelectedClips ({ anna });
     for (const auto& d : digits)
     {
         rename ({ { "pattern", "N{n}" }, { "first", d.first }, { "digits", d.digits } });
@@ -227,14 +227,14 @@ TEST_F (ClipBatch, BatchRenameNumbersThePatternAndReports)
     EXPECT_EQ (nameOf (anna), "Dialoghi");
 
     // A locked clip keeps its name but uses up its number.
-    p.setSelectedClips ({ anna, locked, porta });
+    p.selector().setSelectedClips ({ anna, locked, porta });
     EXPECT_EQ (rename ({ { "pattern", "X{n}" } }), "2 nomi cambiati.");
     EXPECT_EQ (nameOf (anna), "X01");
     EXPECT_EQ (nameOf (locked), "");
     EXPECT_EQ (nameOf (porta), "X03");
 
     // Selected tracks, in session order.
-    p.setSelectedTracks ({ p.session().tracks[2].id, p.session().tracks[0].id });
+    p.selector().setSelectedTracks ({ p.session().tracks[2].id, p.session().tracks[0].id });
     EXPECT_EQ (rename ({ { "what", "#1" }, { "pattern", "{traccia} {n}" } }), "2 nomi cambiati.");
     EXPECT_EQ (p.session().tracks[0].name, "Dialoghi 01");
     EXPECT_EQ (p.session().tracks[2].name, "Effetti 02");
@@ -250,7 +250,7 @@ TEST_F (ClipBatch, BatchRenameNumbersThePatternAndReports)
     const auto steps = p.undoSteps().size();
     struct Nothing { const char* what; const char* pattern; };
     const Nothing nothing[] = { { "#2", "{nome}" }, { "#0", "{nome}" }, { "#1", "{traccia}" } };
-    p.setSelectedClips ({ locked });
+    p.selector().setSelectedClips ({ locked });
     for (const auto& n : nothing)
     {
         EXPECT_EQ (rename ({ { "what", n.what }, { "pattern", n.pattern } }), "Nessun nome cambiato: controlla la selezione e lo schema.")

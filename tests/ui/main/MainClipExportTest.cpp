@@ -117,7 +117,7 @@ TEST_F (ClipExports, SelectedClipsSoundAsInTheSessionWhateverMuteAndSolo)
     ASSERT_TRUE (settled (1));
     EXPECT_EQ (seam.boxes[0].message, "Seleziona almeno un clip.");
 
-    const int muted = p.addTrack(), plain = p.addTrack(), soloed = p.addTrack();
+    const int muted = p.tracks().addTrack(), plain = p.tracks().addTrack(), soloed = p.tracks().addTrack();
     const auto a = place (muted, folder.getChildFile ("a.wav"), 48000, 0.5f);
     const auto b = place (plain, folder.getChildFile ("b.wav"), 96000, 0.25f);
     place (soloed, folder.getChildFile ("c.wav"), 72000, 0.8f);
@@ -128,14 +128,14 @@ TEST_F (ClipExports, SelectedClipsSoundAsInTheSessionWhateverMuteAndSolo)
 
     // Only missing media selected.
     clip (b).asset->missing = true;
-    p.setSelectedClips ({ b });
+    p.selector().setSelectedClips ({ b });
     main->getExports().exportSelectedClips();
     ASSERT_TRUE (settled (2));
     EXPECT_EQ (seam.boxes[1].message, "I clip selezionati non hanno audio da esportare.");
     clip (b).asset->missing = false;
 
     // From the clip menu, chosen as mix.FLAC.
-    p.setSelectedClips ({ a, b });
+    p.selector().setSelectedClips ({ a, b });
     answer (folder.getChildFile ("mix.FLAC"));
     seam.answer = [] (const dialogs::Question&) { return 1; };
     const auto menu = main->getTimeline().menus().clipMenu (a);
@@ -184,7 +184,7 @@ TEST_F (ClipExports, OriginalFilesAreCopiedUnderTheirCueNames)
 {
     QUILLORY_REQUIRE_DISPLAY()
     auto& p = project();
-    const int t1 = p.addTrack(), t2 = p.addTrack();
+    const int t1 = p.tracks().addTrack(), t2 = p.tracks().addTrack();
     const auto take = folder.getChildFile ("sorgenti/presa.wav");
     const auto first = place (t1, take, 0);
     const auto again = place (t2, take, 48000);
@@ -192,7 +192,7 @@ TEST_F (ClipExports, OriginalFilesAreCopiedUnderTheirCueNames)
     clip (first).takeNo = 3;
 
     // Two clips of one file: one source, one file chosen without an extension.
-    p.setSelectedClips ({ first, again });
+    p.selector().setSelectedClips ({ first, again });
     seam.answer = [] (const dialogs::Question&) { return 1; };
     answer (folder.getChildFile ("copia"));
     const auto menu = main->getTimeline().menus().clipMenu (first);
@@ -211,7 +211,7 @@ TEST_F (ClipExports, OriginalFilesAreCopiedUnderTheirCueNames)
     const auto target = folder.getChildFile ("copie");
     ASSERT_TRUE (target.createDirectory());
     ASSERT_TRUE (target.getChildFile ("07_NARRATORE_T3.wav").replaceWithText ("earlier"));
-    p.setSelectedClips ({ first, scene1, scene2 });
+    p.selector().setSelectedClips ({ first, scene1, scene2 });
     answer (target);
     main->getExports().exportOriginalFiles();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.questions.size() == 2; }, 30000));
@@ -224,7 +224,7 @@ TEST_F (ClipExports, OriginalFilesAreCopiedUnderTheirCueNames)
     EXPECT_TRUE (target.getChildFile ("scena2.wav").hasIdenticalContentTo (folder.getChildFile ("due/scena.wav")));
     EXPECT_TRUE (seam.boxes.empty());
 
-    p.setSelectedClips ({});
+    p.selector().setSelectedClips ({});
     main->getExports().exportOriginalFiles();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 30000)) << "the refusal never came";
     ASSERT_TRUE (runPostedMessages()) << "what the refusal posted was never handled";
@@ -243,7 +243,7 @@ TEST_F (ClipExports, ReviewVideoAsksForTheRangeAndHoldsOtherExportsBack)
     ASSERT_TRUE (settled (1));
     EXPECT_EQ (seam.boxes[0].message, "Importa prima un video.");
 
-    const int track = p.addTrack();
+    const int track = p.tracks().addTrack();
     place (track, folder.getChildFile ("voce.wav"), 96000);   // the mix of the whole session lasts 3 s
     const auto film = folder.getChildFile ("scena.mp4");
     ASSERT_TRUE (makeTestVideo (film, 3.0, 0));
@@ -253,7 +253,7 @@ TEST_F (ClipExports, ReviewVideoAsksForTheRangeAndHoldsOtherExportsBack)
     EXPECT_TRUE (isActive (*main, CommandIds::exportVideoWithMix));
 
     // A range of one second: asked, proposed as _intervallo, one second long.
-    p.setExportRange (0, 48000);
+    p.selector().setExportRange (0, 48000);
     seam.answer = [] (const dialogs::Question& q) { return q.title == "Esporta video con mix" ? 0 : 1; };
     answer (folder.getChildFile ("corto.mov"));
     ASSERT_TRUE (invoke (CommandIds::exportVideoWithMix));
@@ -270,7 +270,7 @@ TEST_F (ClipExports, ReviewVideoAsksForTheRangeAndHoldsOtherExportsBack)
     EXPECT_NEAR (video::probe (folder.getChildFile ("corto.mov")).duration, 1.0, 0.15);
 
     // No range: no question, _mix, the whole film.
-    p.setExportRange (-1, -1);
+    p.selector().setExportRange (-1, -1);
     answer (folder.getChildFile ("intero"));
     main->getExports().exportVideoDialog();
     ASSERT_TRUE (settled (4));
@@ -293,7 +293,7 @@ TEST_F (ClipExports, ReviewVideoAsksForTheRangeAndHoldsOtherExportsBack)
     answer (folder.getChildFile ("lento_mix.mov"));
     main->getExports().exportVideoDialog();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return exports().runningVideoExport() != nullptr; }, 30000));
-    p.setSelectedClips ({ p.findTrack (track)->clips[0].id });
+    p.selector().setSelectedClips ({ p.findTrack (track)->clips[0].id });
     const auto requests = seam.requests.size(), shown = seam.boxes.size() + seam.questions.size();
     for (const int id : { CommandIds::exportAudio, CommandIds::batchExport, CommandIds::exportVideoWithMix, CommandIds::detectVideoCuts })
         ASSERT_TRUE (invoke (id)) << id;

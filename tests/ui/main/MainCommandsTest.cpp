@@ -175,7 +175,7 @@ TEST (MainCommands, RegistrationDispatchAndStatusNotice)
     {
         dialogs::TestSeam seam;
         seam.enter = [] (const dialogs::Prompt&, juce::String& text) { text = "Voce"; return true; };
-        main.getProject().setCurrentTrack (fieldsOf (main.getProject()).session.tracks.back().id);
+        main.getProject().selector().setCurrentTrack (fieldsOf (main.getProject()).session.tracks.back().id);
         static_cast<juce::ApplicationCommandTarget&> (main).perform (juce::ApplicationCommandTarget::InvocationInfo (CommandIds::renameTrack));
         runMessageLoopUntil ([&] { return fieldsOf (main.getProject()).session.tracks.back().name == "Voce"; }, 2000);
         ASSERT_EQ (seam.prompts.size(), 1u);
@@ -220,9 +220,9 @@ TEST (MainCommands, StateRules)
     fieldsOf (main.getProject()).undoStack.push_back (main.getProject().session());
     EXPECT_TRUE (isActive (main, CommandIds::undo));
 
-    main.getProject().setSelectedClips ({});
+    main.getProject().selector().setSelectedClips ({});
     EXPECT_FALSE (isActive (main, CommandIds::deleteSelection));
-    main.getProject().setClipSelected (7, true);
+    main.getProject().selector().setClipSelected (7, true);
     EXPECT_TRUE (isActive (main, CommandIds::deleteSelection));
 
     EXPECT_FALSE (isActive (main, CommandIds::removeVideo)) << "no video in the session";
@@ -245,7 +245,7 @@ TEST (MainCommands, KeysRunTheFirstActiveCommandOrSoundTheAlert)
         press (main, juce::KeyPress (juce::KeyPress::spaceKey));
         EXPECT_FALSE (main.getEngine().transport.isPlaying());
 
-        main.getProject().setSelectedClips ({});
+        main.getProject().selector().setSelectedClips ({});
         const auto before = main.getProject().session().tracks.size();
         press (main, juce::KeyPress (juce::KeyPress::deleteKey));
         EXPECT_EQ (lookAndFeel.alerts, 1);

@@ -442,7 +442,7 @@ TEST (MainComponent, FilesNotReadAgainAtTheDeviceRateAreNamed)
     auto& p = main.getProject();
     ASSERT_EQ (p.getSampleRate(), 48000.0);
 
-    p.addTrack();
+    p.tracks().addTrack();
     const auto kept = wavAsset (main.getFormatManager(), "rate-kept", 48000, 1);
     const auto lost = wavAsset (main.getFormatManager(), "rate-lost", 48000, 2);
     ASSERT_TRUE (kept != nullptr && lost != nullptr);

@@ -76,8 +76,8 @@ TEST_F (MainEditBar, SitsAboveTheTimelineAndFollowsIt)
     EXPECT_TRUE (runMessageLoopUntil ([&] { return TimelineView::TestSeam::tool (timeline) == Tool::blade; }, 30000));
 
     // Heights: the slider sets every track; a project change shows the average.
-    main.getProject().addTrack();
-    main.getProject().addTrack();
+    main.getProject().tracks().addTrack();
+    main.getProject().tracks().addTrack();
     bar.heightSlider.setValue (150.0, juce::sendNotificationSync);
     for (auto& track : main.getProject().session().tracks)
         EXPECT_EQ (track.live->view.height.load(), 150);
@@ -89,7 +89,7 @@ TEST_F (MainEditBar, SitsAboveTheTimelineAndFollowsIt)
 TEST_F (MainEditBar, CommandButtonsInvokeTheirCommands)
 {
     auto& project = main.getProject();
-    project.addTrack();
+    project.tracks().addTrack();
 
     auto silence = std::make_shared<Asset>();
     silence->buffer.setSize (1, 96000);

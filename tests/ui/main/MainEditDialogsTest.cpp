@@ -92,7 +92,7 @@ struct EditDialogs : ::testing::Test
     /** A new track, by index in the session. */
     int newTrack (int role = roleNone)
     {
-        const auto id = project().addTrack();
+        const auto id = project().tracks().addTrack();
         project().findTrack (id)->live->trackType = role;
         fieldsOf (project()).undoStack.clear();   // the fixture's tracks are no edit of the test's
         return (int) project().session().tracks.size() - 1;
@@ -173,9 +173,9 @@ TEST_F (EditDialogs, TimeDialogsProposeTheirSpanAndRefuseBadInput)
     auto& p = project();
     const Proposal proposals[] = {
         { "nothing set: 1 s at the playhead", [] {}, "1.250", "1.000" },
-        { "the export range", [&] { p.setExportRange (ms (500), p.settings().exportOut); p.setExportRange (p.settings().exportIn, ms (2250)); }, "0.500", "1.750" },
+        { "the export range", [&] { p.selector().setExportRange (ms (500), p.settings().exportOut); p.selector().setExportRange (p.settings().exportIn, ms (2250)); }, "0.500", "1.750" },
         { "the loop before the export range", [&] { main.getEngine().transport.setLoop (ms (100), ms (400), false); }, "0.100", "0.300" },
-        { "the range before the loop", [&] { p.setRange (ms (2000), p.selection().rangeEnd, p.selection().rangeFirstTrack, p.selection().rangeLastTrack); p.setRange (p.selection().rangeStart, ms (2125), p.selection().rangeFirstTrack, p.selection().rangeLastTrack); p.setRange (p.selection().rangeStart, p.selection().rangeEnd, p.selection().rangeFirstTrack, 0); p.setRange (p.selection().rangeStart, p.selection().rangeEnd, 0, p.selection().rangeLastTrack); }, "2.000", "0.125" },
+        { "the range before the loop", [&] { p.selector().setRange (ms (2000), p.selection().rangeEnd, p.selection().rangeFirstTrack, p.selection().rangeLastTrack); p.selector().setRange (p.selection().rangeStart, ms (2125), p.selection().rangeFirstTrack, p.selection().rangeLastTrack); p.selector().setRange (p.selection().rangeStart, p.selection().rangeEnd, p.selection().rangeFirstTrack, 0); p.selector().setRange (p.selection().rangeStart, p.selection().rangeEnd, 0, p.selection().rangeLastTrack); }, "2.000", "0.125" },
     };
     for (const auto& proposal : proposals)
     {
@@ -243,10 +243,10 @@ TEST_F (EditDialogs, CrossfadeJoinsTheFirstTwoByStartWithItsLengthLimited)
     for (const auto& c : { Case { "0", ms (1) }, Case { "5000", ms (2000) }, Case { "62,5", ms (62.5) } })
     {
         SCOPED_TRACE (c.typed);
-        project().setSelectedClips ({ first, second_, third });
+        project().selector().setSelectedClips ({ first, second_, third });
         answer ({ { "len", c.typed }, { "shape", "#2" } });
         main.getEdits().crossfadeDialog();
-        project().setSelectedClips ({});   // the pair was taken when the dialog opened
+        project().selector().setSelectedClips ({});   // the pair was taken when the dialog opened
         settle();
 
         EXPECT_EQ (clip (first).end() - clip (second_).start, c.overlap);
@@ -258,13 +258,13 @@ TEST_F (EditDialogs, CrossfadeJoinsTheFirstTwoByStartWithItsLengthLimited)
     EXPECT_TRUE (warnings().isEmpty());
 
     // One clip on another track with the lowest id fixes that track: no pair there.
-    project().setSelectedClips ({ alone, first, second_ });
+    project().selector().setSelectedClips ({ alone, first, second_ });
     main.getEdits().crossfadeDialog();
     EXPECT_EQ (seam.forms.size(), 3u) << "no dialog";
 
     // A later clip with no material before its start cannot be crossfaded.
     const auto bare = addClip (t, material, 6 * second + ms (10), second, 0);
-    project().setSelectedClips ({ third, bare });
+    project().selector().setSelectedClips ({ third, bare });
     answer ({ { "len", "30" } });
     main.getEdits().crossfadeDialog();
     settle();
@@ -277,7 +277,7 @@ TEST_F (EditDialogs, StripSilenceLimitsThresholdAndPause)
     const int t = newTrack();
     // Bursts over a hiss 100 dB down: 30 ms and 80 ms pauses between them.
     const auto id = addClip (t, written ("speech", bursts (2.0, { { 0.2, 0.6 }, { 0.63, 1.0 }, { 1.08, 1.6 } }, 1.0e-5f)), 0);
-    project().setSelectedClips ({ id });
+    project().selector().setSelectedClips ({ id });
 
     // -120 dB acts as -90 (the hiss is silence), 10 ms as 50 ms (the 30 ms pause stays).
     answer ({ { "thr", "-120" }, { "min", "10" }, { "pad", "0" } });
@@ -294,13 +294,13 @@ TEST_F (EditDialogs, StripSilenceLimitsThresholdAndPause)
     // Nothing to strip in a clip that is sound from end to end.
     project().undo();
     const auto loud = addClip (t, written ("loud", bursts (1.0, { { 0.0, 1.0 } })), 3 * second);
-    project().setSelectedClips ({ loud });
+    project().selector().setSelectedClips ({ loud });
     answer ({});
     main.getEdits().silenceDialog();
     settle();
     EXPECT_EQ (warnings(), juce::StringArray ("Non ho trovato silenzi da togliere con queste impostazioni (prova una soglia piu' alta o una pausa piu' breve)."));
 
-    project().setSelectedClips ({});
+    project().selector().setSelectedClips ({});
     main.getEdits().silenceDialog();
     EXPECT_EQ (warnings().strings.getLast(), "Seleziona almeno un clip.");
 }
@@ -310,7 +310,7 @@ TEST_F (EditDialogs, ProcessingCodesReachTheirRendersAndTheLoudnessTargetIsLimit
     const int t = newTrack();
     const auto audio = bursts (2.0, { { 0.0, 1.0 } });
     const auto id = addClip (t, written ("voice", audio), 0);
-    project().setSelectedClips ({ id });
+    project().selector().setSelectedClips ({ id });
 
     // Through the timeline's clip menu callback, as the commands do.
     main.getTimeline().getActions().processClips (21);
@@ -338,7 +338,7 @@ TEST_F (EditDialogs, ProcessingCodesReachTheirRendersAndTheLoudnessTargetIsLimit
     };
     for (const auto& c : { Case { id, "3", "0" }, Case { soft, "-80", "-60" } })
     {
-        project().setSelectedClips ({ c.clipId });
+        project().selector().setSelectedClips ({ c.clipId });
         float gains[2] {};
         for (int k = 0; k < 2; ++k)
         {
@@ -367,7 +367,7 @@ TEST_F (EditDialogs, TimeStretchByPercentageAndToTheCue)
         return audio;
     }());
     const auto take = addClip (t, tone, 5 * second);
-    project().setSelectedClips ({ take });
+    project().selector().setSelectedClips ({ take });
 
     // Refused percentages warn; one within 0.05 of 100 does nothing.
     for (const auto* typed : { "24", "401", "100,03" })
@@ -389,7 +389,7 @@ TEST_F (EditDialogs, TimeStretchByPercentageAndToTheCue)
     fieldsOf (project()).session.adrCues.push_back (cue);
     clip (take).cueId = 3;
     main.getTimeline().getActions().timeStretch (true);
-    project().setSelectedClips ({});
+    project().selector().setSelectedClips ({});
     settle();
     EXPECT_NEAR ((double) clip (take).length, (double) second, (double) ms (2));
     EXPECT_EQ (clip (take).start, 5 * second);
@@ -399,7 +399,7 @@ TEST_F (EditDialogs, TimeStretchByPercentageAndToTheCue)
     // Five times longer than its cue: refused with the cue number, then the general refusal.
     project().undo();
     fieldsOf (project()).session.adrCues[0].out = cue.in + ms (600);
-    project().setSelectedClips ({ take });
+    project().selector().setSelectedClips ({ take });
     main.getEdits().timeStretchSelected (true);
     settle();
     EXPECT_EQ (warnings()[2], "La durata del cue 7 e' troppo diversa dal take (oltre 4 volte).");
@@ -452,20 +452,20 @@ struct Alignment : EditDialogs
 TEST_F (Alignment, PreconditionsComeBeforeTheDialog)
 {
     const auto take = addTake ("take", 120);
-    project().setSelectedClips ({ take });
+    project().selector().setSelectedClips ({ take });
     main.getEdits().alignSelectedToGuide();
     EXPECT_EQ (warnings(), juce::StringArray ("Serve una traccia Guida con il dialogo originale.\n\n"
                                               "Imposta il tipo della traccia su Guida (clic destro sulla traccia, Tipo di traccia) e mettici l'audio di riferimento."));
 
     addGuide();
-    project().setSelectedClips ({});
+    project().selector().setSelectedClips ({});
     main.getEdits().alignPhrasesSelected();
     EXPECT_EQ (warnings()[1], "Seleziona i clip da allineare (o un cue ZEV con un take attivo).");
     EXPECT_TRUE (seam.forms.empty());
 
     // The guide track may be muted: the check passes and the dialog opens.
     fieldsOf (project()).session.tracks[(size_t) guideTrack].live->mute.store (true);
-    project().setSelectedClips ({ take });
+    project().selector().setSelectedClips ({ take });
     main.getEdits().alignSelectedToGuide();
     ASSERT_EQ (seam.forms.size(), 1u);
     EXPECT_EQ (lastForm().title, "Allinea alla guida");
@@ -477,7 +477,7 @@ TEST_F (Alignment, WholeClipsMoveOntoTheGuideInOneUndoStepAndAreReported)
     addGuide();
     const auto first = addTake ("primo", 120);
     const auto second_ = addTake ("secondo", -80);
-    project().setSelectedClips ({ first, second_, guide });
+    project().selector().setSelectedClips ({ first, second_, guide });
     answer ({});
     main.getEdits().alignSelectedToGuide();
     settle();
@@ -518,7 +518,7 @@ TEST_F (Alignment, TheShiftReachIsReadAsMillisecondsWithinItsLimits)
         SCOPED_TRACE (c.typed);
         const auto near = addTake ("vicino", 40);
         const auto far = addTake ("lontano", 120);
-        project().setSelectedClips ({ near, far });
+        project().selector().setSelectedClips ({ near, far });
         answer ({ { "range", c.typed } });
         main.getEdits().alignSelectedToGuide();
         settle();
@@ -542,8 +542,8 @@ TEST_F (Alignment, TheCurrentCueGivesItsActiveTakesWhenNothingIsSelected)
     clip (older).cueId = clip (active).cueId = 5;
     clip (older).takeNo = 1;
     clip (active).takeNo = 2;
-    project().setCurrentCue (5);
-    project().setSelectedClips ({});
+    project().selector().setCurrentCue (5);
+    project().selector().setSelectedClips ({});
 
     answer ({});
     main.getEdits().alignSelectedToGuide();
@@ -554,7 +554,7 @@ TEST_F (Alignment, TheCurrentCueGivesItsActiveTakesWhenNothingIsSelected)
 
     // With clips selected the current cue is ignored; the guide's own clip is not aligned.
     const auto steps = project().undoSteps().size();
-    project().setSelectedClips ({ guide });
+    project().selector().setSelectedClips ({ guide });
     main.getEdits().alignSelectedToGuide();
     settle();
     EXPECT_EQ (project().undoSteps().size(), steps);
@@ -573,7 +573,7 @@ TEST_F (Alignment, PhraseByPhraseWarpsALatePhraseOntoTheGuide)
     auto audio = bursts (6.0, late, 1.0e-3f);
     audio.applyGain (0.6f);
     const auto take = addClip (takeTrack, written ("frasi", audio), 0);
-    project().setSelectedClips ({ take });
+    project().selector().setSelectedClips ({ take });
 
     answer ({});
     main.getEdits().alignPhrasesSelected();

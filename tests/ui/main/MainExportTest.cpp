@@ -80,8 +80,8 @@ TEST (MainExport, DialogsOpenInTheirWindowsAndRefuseAnEmptySession)
     EXPECT_EQ (w.main.getToolbar().controlIn (ToolbarLayout::exportSlot), &w.main.getToolbar().exportButton);
     EXPECT_EQ (w.main.getToolbar().exportButton.getButtonText(), "ESPORTA");
 
-    p.setExportRange (48000, p.settings().exportOut);
-    p.setExportRange (p.settings().exportIn, 96000);
+    p.selector().setExportRange (48000, p.settings().exportOut);
+    p.selector().setExportRange (p.settings().exportIn, 96000);
     w.main.getEngine().transport.setLoop (100, 4800, false);
     w.main.getToolbar().exportButton.triggerClick();
     ASSERT_TRUE (runMessageLoopUntil ([] { return modalDialog() != nullptr; }, 30000));

@@ -143,7 +143,7 @@ TEST_F (Imports, TrackArchivesUnpackIntoFoldersOfTheirOwn)
 {
     QUILLORY_REQUIRE_DISPLAY()
     auto& p = main->getProject();
-    const int track = p.addTrack();
+    const int track = p.tracks().addTrack();
     const auto tone = folder.getChildFile ("tono.wav");
     ASSERT_TRUE (writeAudioFile (tone, 48000.0, 1, 24000, sine (440.0, 48000.0)));
     p.findTrack (track)->clips.push_back (makeClip (fieldsOf (p).nextClipId++, loadTestAsset (main->getFormatManager(), tone), 0, 24000));

@@ -28,9 +28,9 @@ TEST (MainInfoLine, CommandOpensTheWindowOnTopAndASecondCallClosesIt)
     auto& slot = main->getToolWindows().infoLine;
     auto& commands = main->getCommandManager();
     auto& project = main->getProject();
-    project.addTrack();
+    project.tracks().addTrack();
     fieldsOf (project).session.tracks[0].clips.push_back (makeClip (fieldsOf (project).nextClipId++, wavAsset (main->getFormatManager(), "Marco_take1", 48000, 1), 0, 48000));
-    project.setSelectedClips ({ project.session().tracks[0].clips[0].id });
+    project.selector().setSelectedClips ({ project.session().tracks[0].clips[0].id });
 
     EXPECT_FALSE (isTicked (*main, CommandIds::toggleInfoLine));
     commands.invokeDirectly (CommandIds::toggleInfoLine, false);

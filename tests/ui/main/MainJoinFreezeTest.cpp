@@ -91,7 +91,7 @@ TEST_F (JoinFreeze, JoinWaitsForTwoLiveClipsOfOneTrackThenRendersOneFile)
 {
     QUILLORY_REQUIRE_DISPLAY()
     auto& p = project();
-    const int t = p.addTrack();
+    const int t = p.tracks().addTrack();
     const auto a = place (t, "a.wav", 0), b = place (t, "b.wav", 48000);
 
     struct Case { const char* name; std::set<juce::int64> selected; bool secondMuted; };
@@ -99,7 +99,7 @@ TEST_F (JoinFreeze, JoinWaitsForTwoLiveClipsOfOneTrackThenRendersOneFile)
     for (const auto& c : refused)
     {
         p.findTrack (t)->clips[1].muted = c.secondMuted;
-        p.setSelectedClips (c.selected);
+        p.selector().setSelectedClips (c.selected);
         EXPECT_FALSE (isActive (*main, CommandIds::joinSelectedClips)) << c.name;
         EXPECT_FALSE (commandItem (editMenu(), CommandIds::joinSelectedClips).isEnabled) << c.name;
 
@@ -118,7 +118,7 @@ TEST_F (JoinFreeze, JoinWaitsForTwoLiveClipsOfOneTrackThenRendersOneFile)
     EXPECT_EQ (p.findTrack (t)->clips.size(), 2u);
 
     p.findTrack (t)->clips[1].muted = false;
-    p.setSelectedClips ({ a, b });
+    p.selector().setSelectedClips ({ a, b });
     const auto item = commandItem (editMenu(), CommandIds::joinSelectedClips);
     EXPECT_TRUE (item.isEnabled);
     const auto steps = p.undoSteps().size();
@@ -140,7 +140,7 @@ TEST_F (JoinFreeze, TheTrackMenuFreezesLiveTracksAndUnfreezesFrozenOnes)
 {
     QUILLORY_REQUIRE_DISPLAY()
     auto& p = project();
-    const int first = p.addTrack(), second = p.addTrack();
+    const int first = p.tracks().addTrack(), second = p.tracks().addTrack();
     place (first, "uno.wav", 0);
     place (second, "due.wav", 0);
 
@@ -155,7 +155,7 @@ TEST_F (JoinFreeze, TheTrackMenuFreezesLiveTracksAndUnfreezesFrozenOnes)
     ASSERT_NE (p.findTrack (first)->frozen, nullptr);
     EXPECT_EQ (p.findTrack (first)->frozen->file.getParentDirectory(), p.mediaFolder ("Elaborati"));
 
-    p.setSelectedTracks ({ first, second });
+    p.selector().setSelectedTracks ({ first, second });
     menu = timeline().menus().trackMenu (first);
     EXPECT_EQ (itemWithId (menu.menu, 15)->text, "Scongela la traccia (Unfreeze)");
     ASSERT_EQ (menu.context.targets, std::vector<int> ({ first, second }));
@@ -173,7 +173,7 @@ TEST (FreezeCommand, NothingHappensWhileRecording)
     engine.audioDeviceAboutToStart (&device);
     PublishingProject fixture { ProjectLinks { nullptr, &engine.transport, &projectRenderer() } };
     auto& p = *fixture.project;
-    const int track = p.addTrack();
+    const int track = p.tracks().addTrack();
     p.findTrack (track)->clips.push_back (makeClip (fieldsOf (p).nextClipId++, makeAsset ("tono", 24000), 0, 24000));
     MainUi ui;
     EditActions edits (p, engine, ui);

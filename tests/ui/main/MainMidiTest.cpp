@@ -154,7 +154,7 @@ TEST (MainMidi, SurfaceButtonsDriveTransportRecordingMarkersCuesAndArming)
     MainComponent main;
     auto& p = main.getProject();
     auto& e = main.getEngine();
-    p.setCurrentTrack (p.addTrack());
+    p.selector().setCurrentTrack (p.tracks().addTrack());
     test::setSetting (p, &SessionSettings::recPreRoll, false);
 
     main.getMidiWindows().ensureSurface();
@@ -223,7 +223,7 @@ TEST (MainMidi, SurfaceButtonsDriveTransportRecordingMarkersCuesAndArming)
     later.out = second (22.0);
     const int firstId = p.cues().addCue (first);
     const int laterId = p.cues().addCue (later);
-    p.setCurrentCue (firstId);
+    p.selector().setCurrentCue (firstId);
     const auto cueStart = [&] (int id) { return std::max<juce::int64> (0, p.cues().findCue (id)->in - (juce::int64) (p.settings().adrPreRoll * p.getSampleRate())); };
     press (Command::ff);
     EXPECT_EQ (p.selection().currentCue, laterId);

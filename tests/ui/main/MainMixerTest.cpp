@@ -53,7 +53,7 @@ TEST (MainMixer, MixerUnderTheTimelineShownByItsButtonAndCommand)
 
     // One strip per track.
     for (int i = 0; i < 3; ++i)
-        main.getProject().addTrack();
+        main.getProject().tracks().addTrack();
     EXPECT_TRUE (runMessageLoopUntil ([&] { return mixer.trackStrips.size() == 3; }, 30000)) << "the strips never came";
     EXPECT_EQ (mixer.trackStrips.size(), 3u);
 
@@ -119,8 +119,8 @@ TEST (MainMixer, SnapshotShowsTheMasterAtTheRightAndTheLoudnessTab)
     const JackServerSwitch noServer ("quillory-no-server");
     MainOnScreen screen;
     auto& main = *screen.main;
-    main.getProject().addTrack();
-    main.getProject().addTrack();
+    main.getProject().tracks().addTrack();
+    main.getProject().tracks().addTrack();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getMixerPane().mixer->trackStrips.size() == 2; }, 30000)) << "the strips never came";
     ASSERT_TRUE (runPostedMessages()) << "what the new tracks posted was never handled";
 

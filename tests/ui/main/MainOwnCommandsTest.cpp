@@ -34,7 +34,7 @@ bool run (MainComponent& main, int id)
 juce::int64 addClip (Project& p, juce::int64 start, juce::int64 length)
 {
     if (p.session().tracks.empty())
-        p.addTrack();
+        p.tracks().addTrack();
     auto silence = std::make_shared<Asset>();
     silence->buffer.setSize (1, (int) length);
     silence->buffer.clear();
@@ -181,7 +181,7 @@ TEST (OwnCommands, CyclesAndTogglesAreStoredAtOnce)
         EXPECT_EQ (settings::read (settings::autoFadeMs), step.stored);
         EXPECT_EQ (infoOf (main, CommandIds::cycleAutoFades).shortName, step.name);
     }
-    p.setAutoFadeMs (7);
+    p.selector().setAutoFadeMs (7);
     run (main, CommandIds::cycleAutoFades);
     EXPECT_EQ (settings::read (settings::autoFadeMs), 5) << "an odd length starts again at 5";
 
@@ -192,7 +192,7 @@ TEST (OwnCommands, CyclesAndTogglesAreStoredAtOnce)
         run (main, CommandIds::cycleEditMode);
     }
     EXPECT_EQ (modes.joinIntoString (" "), "NORMALE RIPPLE SHUFFLE NORMALE");
-    p.setEditMode (9);
+    p.selector().setEditMode (9);
     run (main, CommandIds::cycleEditMode);
     EXPECT_EQ (p.selection().editMode, 0);
 
@@ -224,18 +224,18 @@ TEST (OwnCommands, RangeLoopAndCycleMarker)
     const JackServerSwitch noServer ("quillory-no-server");
     MainComponent main;
     auto& p = main.getProject();
-    p.addTrack();
+    p.tracks().addTrack();
 
     main.getEngine().transport.setLoop (10, 20, false);
-    p.setRange (p.selection().rangeStart, 48000, p.selection().rangeFirstTrack, p.selection().rangeLastTrack); p.setRange (48000, p.selection().rangeEnd, p.selection().rangeFirstTrack, p.selection().rangeLastTrack);   // empty
-    p.setRange (p.selection().rangeStart, p.selection().rangeEnd, p.selection().rangeFirstTrack, 0); p.setRange (p.selection().rangeStart, p.selection().rangeEnd, 0, p.selection().rangeLastTrack);
+    p.selector().setRange (p.selection().rangeStart, 48000, p.selection().rangeFirstTrack, p.selection().rangeLastTrack); p.selector().setRange (48000, p.selection().rangeEnd, p.selection().rangeFirstTrack, p.selection().rangeLastTrack);   // empty
+    p.selector().setRange (p.selection().rangeStart, p.selection().rangeEnd, p.selection().rangeFirstTrack, 0); p.selector().setRange (p.selection().rangeStart, p.selection().rangeEnd, 0, p.selection().rangeLastTrack);
     EXPECT_FALSE (isActive (main, CommandIds::rangeLoop));
     run (main, CommandIds::rangeLoop);
     EXPECT_FALSE (main.getEngine().transport.isLooping());
     EXPECT_EQ (main.getEngine().transport.loopStart(), 10);
     EXPECT_EQ (main.getEngine().transport.loopEnd(), 20);
 
-    p.setRange (p.selection().rangeStart, 96000, p.selection().rangeFirstTrack, p.selection().rangeLastTrack);
+    p.selector().setRange (p.selection().rangeStart, 96000, p.selection().rangeFirstTrack, p.selection().rangeLastTrack);
     ASSERT_TRUE (isActive (main, CommandIds::rangeLoop));
     run (main, CommandIds::rangeLoop);
     EXPECT_TRUE (main.getEngine().transport.isLooping());
@@ -262,8 +262,8 @@ TEST (OwnCommands, AbCompareNeedsAReferenceTrack)
     const dialogs::TestSeam seam;
     MainComponent main;
     auto& p = main.getProject();
-    p.addTrack();
-    p.addTrack();
+    p.tracks().addTrack();
+    p.tracks().addTrack();
 
     run (main, CommandIds::toggleAbCompare);
     EXPECT_FALSE (main.getEngine().listening.referenceOnly());
@@ -271,9 +271,9 @@ TEST (OwnCommands, AbCompareNeedsAReferenceTrack)
     EXPECT_EQ (seam.boxes[0].message, "Nessuna traccia di riferimento: importa il mix di confronto su una traccia e segnala con Traccia > Traccia di riferimento.");
 
     // The reference flag goes on the current track, or on the selection holding it.
-    p.setCurrentTrack (-1);
+    p.selector().setCurrentTrack (-1);
     EXPECT_FALSE (isActive (main, CommandIds::toggleReferenceTrack));
-    p.setCurrentTrack (p.session().tracks[1].id);
+    p.selector().setCurrentTrack (p.session().tracks[1].id);
     run (main, CommandIds::toggleReferenceTrack);
     EXPECT_TRUE (p.session().tracks[1].reference && ! p.session().tracks[0].reference);
     EXPECT_TRUE (isTicked (main, CommandIds::toggleReferenceTrack));
@@ -282,7 +282,7 @@ TEST (OwnCommands, AbCompareNeedsAReferenceTrack)
     EXPECT_TRUE (main.getEngine().listening.referenceOnly());
     EXPECT_TRUE (isTicked (main, CommandIds::toggleAbCompare));
 
-    p.setSelectedTracks ({ p.session().tracks[0].id, p.session().tracks[1].id });
+    p.selector().setSelectedTracks ({ p.session().tracks[0].id, p.session().tracks[1].id });
     run (main, CommandIds::toggleReferenceTrack);
     EXPECT_FALSE (p.session().tracks[0].reference || p.session().tracks[1].reference);
 
@@ -301,9 +301,9 @@ TEST (OwnCommands, SyncPointsOfTheSingleSelectedClip)
     const auto id = addClip (p, 48000, 48000);
     const auto other = addClip (p, 200000, 48000);
 
-    p.setSelectedClips ({ id, other });
+    p.selector().setSelectedClips ({ id, other });
     EXPECT_FALSE (isActive (main, CommandIds::moveSyncPointToCue)) << "two clips selected";
-    p.setSelectedClips ({ id });
+    p.selector().setSelectedClips ({ id });
     ASSERT_TRUE (isActive (main, CommandIds::moveSyncPointToCue));
 
     run (main, CommandIds::moveSyncPointToCue);

@@ -173,7 +173,7 @@ TEST_F (Packages, CollectCopiesEachFileOnceUnderFreeNamesAndRepointsTheClips)
 
     fieldsOf (p).currentFile = folder.getChildFile ("Film.qly");
     const auto target = folder.getChildFile ("Film_media");
-    const int t1 = p.addTrack(), t2 = p.addTrack();
+    const int t1 = p.tracks().addTrack(), t2 = p.tracks().addTrack();
     const auto inside = place (t1, target.getChildFile ("dentro.wav"), 0);
     main->getContext().packages.collectMedia();
     ASSERT_TRUE (waitForBoxes (2));
@@ -226,7 +226,7 @@ TEST_F (Packages, CollectCopiesAFileReachedByManyPathsOnce)
     ASSERT_EQ (::symlink (sources.getFullPathName().toRawUTF8(), viaLink.getFullPathName().toRawUTF8()), 0);
     ASSERT_EQ (::symlink (target.getFullPathName().toRawUTF8(), mediaLink.getFullPathName().toRawUTF8()), 0);
 
-    const int track = p.addTrack();
+    const int track = p.tracks().addTrack();
     const auto direct = place (track, sources.getChildFile ("voce.wav"), 0);
     ASSERT_EQ (::link (sources.getChildFile ("voce.wav").getFullPathName().toRawUTF8(),
                        folder.getChildFile ("altrove/stessa.wav").getFullPathName().toRawUTF8()), 0);
@@ -256,7 +256,7 @@ TEST_F (Packages, CollectFailureAndACompletionAfterTheWindowHasGone)
     QUILLORY_REQUIRE_DISPLAY()
     auto& p = project();
     fieldsOf (p).currentFile = folder.getChildFile ("Film.qly");
-    const int track = p.addTrack();
+    const int track = p.tracks().addTrack();
     const auto asset = place (track, folder.getChildFile ("voce.wav"), 0);
     place (track, folder.getChildFile ("sparito.wav"), 48000);
     ASSERT_TRUE (folder.getChildFile ("sparito.wav").deleteFile());
@@ -307,7 +307,7 @@ TEST_F (Packages, CollectThenSaveThenPackageKeepEachFileOnceUnderItsName)
     ASSERT_NE (p.session().video, nullptr);
     const auto guide = p.session().tracks[0].clips.at (0).asset;
     ASSERT_EQ (guide->file, film) << "the guide audio plays the film's own file";
-    const int dialogueTrack = p.addTrack();
+    const int dialogueTrack = p.tracks().addTrack();
     const auto dialogue = place (dialogueTrack, folder.getChildFile ("sorgenti/scena_dialoghi.wav"), 0);
     const auto dialogueClip = p.findTrack (dialogueTrack)->clips[0].id;
 
@@ -355,7 +355,7 @@ TEST_F (Packages, CollectThenSaveThenPackageKeepEachFileOnceUnderItsName)
     EXPECT_EQ (stored["tracks"][1]["clips"][0]["file"].toString(), "Media/scena_dialoghi.wav");
 
     // The dialogue file keeps its name, so the voice split is still offered for it.
-    p.setSelectedClips ({ dialogueClip });
+    p.selector().setSelectedClips ({ dialogueClip });
     EXPECT_TRUE (isActive (*main, CommandIds::splitVoices));
 
     answer (folder.getChildFile ("pacco.zip"));
@@ -385,7 +385,7 @@ TEST_F (Packages, PackageAndTrackArchiveOpenAsSessionsWithTheirClips)
     EXPECT_EQ (seam.boxes[0].message, "Seleziona almeno una traccia.");
     EXPECT_TRUE (seam.requests.empty());
 
-    const int a = p.addTrack(), b = p.addTrack(), c = p.addTrack();
+    const int a = p.tracks().addTrack(), b = p.tracks().addTrack(), c = p.tracks().addTrack();
     p.findTrack (a)->name = "Uno";
     p.findTrack (b)->name = "Due";
     p.findTrack (c)->name = "Tre";
@@ -410,7 +410,7 @@ TEST_F (Packages, PackageAndTrackArchiveOpenAsSessionsWithTheirClips)
 
     // The archive holds only the two selected tracks.
     fieldsOf (p).currentFile = folder.getChildFile ("Film.qly");
-    p.setSelectedTracks ({ a, c });
+    p.selector().setSelectedTracks ({ a, c });
     answer (folder.getChildFile ("tracce.zip"));
     ASSERT_TRUE (invoke (CommandIds::exportTrackArchive));
     ASSERT_TRUE (waitForBoxes (3));

@@ -42,7 +42,7 @@ TEST (MainPluginWindows, ADeletedTracksEditorClosesAndTheRestGoWithTheMainWindow
     auto& host = main->getPluginHost();
     auto& windows = main->getInsertWindows();
 
-    const int id = project.addTrack();
+    const int id = project.tracks().addTrack();
     const auto strip = fieldsOf (project).session.tracks.back().live;
     host.addBuiltin (strip, BuiltinFx::Kind::gate);
     host.addBuiltin (project.session().master, BuiltinFx::Kind::reverb);
@@ -51,7 +51,7 @@ TEST (MainPluginWindows, ADeletedTracksEditorClosesAndTheRestGoWithTheMainWindow
     EXPECT_TRUE (runMessageLoopUntil ([] { return countPluginWindows() == 2; }, 30000)) << "the two editors never opened";
     ASSERT_EQ (countPluginWindows(), 2);
 
-    project.removeTrack (id);
+    project.tracks().removeTrack (id);
     EXPECT_TRUE (runMessageLoopUntil ([] { return countPluginWindows() == 1; }, 30000));
 
     main.reset();
@@ -77,7 +77,7 @@ TEST (MainPluginWindows, TheAddEffectDialogGoesWithTheMainWindow)
     };
 
     auto main = std::make_unique<MainComponent>();
-    main->getProject().addTrack();
+    main->getProject().tracks().addTrack();
     main->getInsertWindows().pickAndAdd (fieldsOf (main->getProject()).session.tracks.back().live, main.get());
     ASSERT_TRUE (runMessageLoopUntil ([&] { return dialogOnDesktop() != nullptr; }, 30000));
     const juce::Component::SafePointer<juce::Component> browser (dialogOnDesktop()->getContentComponent());

@@ -45,7 +45,7 @@ TEST (MainPluginsKeys, TheCommandsOpenTheDialogForTheCurrentTrackOrTheMaster)
     MainComponent main;
     auto& project = main.getProject();
 
-    project.setCurrentTrack (-1);
+    project.selector().setCurrentTrack (-1);
     EXPECT_FALSE (isActive (main, CommandIds::addTrackPlugin)) << "no current track";
     static_cast<juce::ApplicationCommandTarget&> (main).perform (juce::ApplicationCommandTarget::InvocationInfo (CommandIds::addTrackPlugin));
     ASSERT_TRUE (runPostedMessages()) << "what the command posted was never handled";
@@ -55,7 +55,7 @@ TEST (MainPluginsKeys, TheCommandsOpenTheDialogForTheCurrentTrackOrTheMaster)
     struct Case { int command; const char* search; const char* effect; };
     const Case cases[] = { { CommandIds::addMasterPlugin, "gate", "Gate / Expander" },
                            { CommandIds::addTrackPlugin, "chorus", "Chorus" } };
-    project.setCurrentTrack (project.addTrack());
+    project.selector().setCurrentTrack (project.tracks().addTrack());
     const auto track = project.findTrack (project.selection().currentTrack)->live;
     EXPECT_TRUE (isActive (main, CommandIds::addTrackPlugin));
 

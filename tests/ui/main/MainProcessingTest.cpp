@@ -31,7 +31,7 @@ juce::PopupMenu menuNamed (MainComponent& main, const juce::String& name)
 juce::int64 addClip (MainComponent& main, const juce::String& fileName, int role)
 {
     auto& project = main.getProject();
-    const auto track = project.createTrack();
+    const auto track = project.tracks().createTrack();
     project.findTrack (track)->live->trackType = role;
     auto asset = writtenAsset (main.getFormatManager(), scratchFolder().getChildFile (fileName),
                                sine (220.0, 48000.0, 0.3f), 48000);
@@ -74,10 +74,10 @@ TEST (MainProcessing, FourCommandsFromTheirMenusWithTheirRules)
     const auto modifica = [&] (int id) { return commandItem (menuNamed (main, "Modifica"), id); };
     EXPECT_FALSE (modifica (CommandIds::separateStems).isEnabled);
     EXPECT_FALSE (modifica (CommandIds::splitVoices).isEnabled);
-    main.getProject().setSelectedClips ({ plain });
+    main.getProject().selector().setSelectedClips ({ plain });
     EXPECT_TRUE (modifica (CommandIds::separateStems).isEnabled);
     EXPECT_FALSE (modifica (CommandIds::splitVoices).isEnabled) << "greyed without a \"_dialoghi.wav\" clip";
-    main.getProject().setSelectedClips ({ plain, separated });
+    main.getProject().selector().setSelectedClips ({ plain, separated });
     EXPECT_TRUE (modifica (CommandIds::splitVoices).isEnabled);
 
     EXPECT_TRUE (choose (modifica (CommandIds::splitVoices)));

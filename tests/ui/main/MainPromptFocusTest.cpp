@@ -69,8 +69,8 @@ TEST (PromptFocus, TextTypedWithoutAClickIsWhatEachPromptStores)
     auto& p = main.getProject();
     auto& timeline = main.getTimeline();
 
-    const int trackId = p.addTrack();
-    p.selectTrack (trackId);
+    const int trackId = p.tracks().addTrack();
+    p.selector().selectTrack (trackId);
     const int markerId = p.markers().addMarker (48000, "Marker 1");
     const auto sessionFile = scratchFolder().getChildFile ("fuoco.qly");
     juce::String error;

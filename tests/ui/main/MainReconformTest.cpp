@@ -42,7 +42,7 @@ struct ReconformWindow
         setSetting (p, &SessionSettings::tcFormat, 2);
         setSetting (p, &SessionSettings::tcStart, 3600.0);
         auto asset = wavAsset (main->getFormatManager(), "lungo", 30 * sec, 3);
-        p.addTrack();
+        p.tracks().addTrack();
         fieldsOf (p).session.tracks[0].clips.push_back (makeClip (1, asset, 5 * sec, 25 * sec));
         fieldsOf (p).nextClipId = 10;
         cueId = addSecondsCue (p, 1, 12.0, 14.0);
@@ -133,7 +133,7 @@ TEST (MainReconform, TheDialogPreviewsAndAppliesOnTheSession)
     ASSERT_TRUE (panel->applyButton.isEnabled());
 
     // The picture's overlay shows the current cue where it is, before and after the apply.
-    p.setCurrentCue (w.cueId);
+    p.selector().setCurrentCue (w.cueId);
     w.main->getVideoPane().updateCueOverlay (w.main->getRecording().recordingCue());
     EXPECT_NEAR (w.main->getVideoPane().cueOverlay().in, 12.0, 1e-9);
 

@@ -112,7 +112,7 @@ TEST_F (Recovery, AutosaveCopiesAModifiedIdleSessionOnTheTimersClock)
         main->getTick().tick();
     EXPECT_FALSE (autosaveFile().exists());
 
-    p.addTrack();
+    p.tracks().addTrack();
     ASSERT_TRUE (p.isModified());
 
     // Busy: a pending project job or a recording holds the copy back.
@@ -252,7 +252,7 @@ TEST_F (Recovery, ASnapshotComponentLeavesTheFilesAlone)
     {
         dialogs::TestSeam seam;
         auto snapshot = start (true);
-        snapshot->getProject().addTrack();
+        snapshot->getProject().tracks().addTrack();
         snapshot->getSession().autosave();
         ASSERT_TRUE (runPostedMessages()) << "what the start and the autosave posted was never handled";
         EXPECT_TRUE (seam.questions.empty());
@@ -288,7 +288,7 @@ TEST_F (Recovery, ACleanExitRemovesOnlyWhatThisInstanceWrote)
     {
         SCOPED_TRACE (overwritten ? "overwritten" : "own");
         main = start();
-        main->getProject().addTrack();
+        main->getProject().tracks().addTrack();
         autosaveNow (*main);
         ASSERT_NE (fileText (autosaveFile()), "its copy");
         if (overwritten)
@@ -311,7 +311,7 @@ TEST_F (Recovery, ACleanExitDuringAnAutosaveLeavesNoFile)
     const auto asset = makeAsset ("voce", 48000);
     for (int t = 0; t < 80; ++t)
     {
-        p.createTrack();
+        p.tracks().createTrack();
         for (int c = 0; c < 150; ++c)
             fieldsOf (p).session.tracks.back().clips.push_back (makeClip (fieldsOf (p).nextClipId++, asset, (juce::int64) c * 60000, 24000));
     }

@@ -52,8 +52,8 @@ struct MainEditorFixture : ::testing::Test
     {
         juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
         main.setBounds (0, 0, 1200, 760);
-        project().addTrack();
-        project().addTrack();
+        project().tracks().addTrack();
+        project().tracks().addTrack();
     }
 
     Project& project() { return main.getProject(); }
@@ -129,11 +129,11 @@ TEST_F (MainSampleEditor, DoubleClickCommandAndRefusalOpenOneWindowAtATime)
     EXPECT_EQ (editor->getWidth(), 980) << "the window fits its editor";
 
     // 12422 needs exactly one selected clip; it opens that clip, replacing the window.
-    project().setSelectedClips ({});
+    project().selector().setSelectedClips ({});
     EXPECT_FALSE (isActive (main, CommandIds::openSampleEditor));
-    project().setSelectedClips ({ primo, secondo });
+    project().selector().setSelectedClips ({ primo, secondo });
     EXPECT_FALSE (isActive (main, CommandIds::openSampleEditor));
-    project().setSelectedClips ({ secondo });
+    project().selector().setSelectedClips ({ secondo });
     EXPECT_TRUE (isActive (main, CommandIds::openSampleEditor));
     commands.invokeDirectly (CommandIds::openSampleEditor, false);
     EXPECT_EQ (first, nullptr) << "the first window is gone";
@@ -241,7 +241,7 @@ TEST_F (MainSampleEditor, TheSplitCommandNeedsAClipAndRunsTheDialog)
     QUILLORY_REQUIRE_DISPLAY()
     const auto clip = add (0, "Colpi", burstsAt ({ 0.5 }), 1.0, 0.0);
     EXPECT_FALSE (isActive (main, CommandIds::splitAtHitpoints));
-    project().setSelectedClips ({ clip });
+    project().selector().setSelectedClips ({ clip });
     EXPECT_TRUE (isActive (main, CommandIds::splitAtHitpoints));
 
     main.getCommandManager().invokeDirectly (CommandIds::splitAtHitpoints, false);
@@ -260,7 +260,7 @@ TEST_F (MainSampleEditor, TheSplitCommandNeedsAClipAndRunsTheDialog)
     EXPECT_EQ (clipsOn (0), 1u) << "dismissed: nothing cut";
 
     // Nothing selected: the warning before any dialog.
-    project().setSelectedClips ({});
+    project().selector().setSelectedClips ({});
     main.getContext().clipBatch.sliceHitsDialog();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 30000));
     EXPECT_EQ (seam.boxes.back().message, "Seleziona i clip da dividere.");
@@ -287,7 +287,7 @@ TEST_F (MainSliceHits, TheMinimumDistanceIsReadAndLimited)
     };
     for (const auto& c : cases)
     {
-        project().setSelectedClips ({ clip });
+        project().selector().setSelectedClips ({ clip });
         EXPECT_EQ (split ({ { "spacing", c.distance } }),
                    "1 clip diviso con " + juce::String (c.cuts) + " tagli.") << c.distance;
         EXPECT_EQ (seam.boxes.back().title, "Dividi sui punti di attacco");
@@ -308,7 +308,7 @@ TEST_F (MainSliceHits, EachClipIsCutAndReportedOnItsOwn)
     const auto quiet = add (0, "Quieto", burstsAt ({}), 2.0, 3.0);
 
     // 3 and 0 attacks: one clip split with three cuts, one undo step, its pieces selected.
-    project().setSelectedClips ({ hits, quiet });
+    project().selector().setSelectedClips ({ hits, quiet });
     EXPECT_EQ (split ({}), "1 clip diviso con 3 tagli.");
     EXPECT_EQ (clipsOn (0), 5u);
     EXPECT_EQ (project().undoSteps().size(), 1u);
@@ -320,7 +320,7 @@ TEST_F (MainSliceHits, EachClipIsCutAndReportedOnItsOwn)
     // Two clips with attacks: the ids were taken before the first cut replaced the
     // selection, so both are cut, each in its own undo step; the last clip's pieces stay selected.
     const auto more = add (1, "Altri", burstsAt ({ 0.4, 0.9 }), 2.0, 0.0);
-    project().setSelectedClips ({ hits, more });
+    project().selector().setSelectedClips ({ hits, more });
     EXPECT_EQ (split ({}), "2 clip divisi con 5 tagli.");
     EXPECT_EQ (clipsOn (0), 5u);
     EXPECT_EQ (clipsOn (1), 3u);
@@ -364,7 +364,7 @@ TEST_F (MainSliceHits, NoCutIsAWarning)
     };
     for (const auto& c : cases)
     {
-        project().setSelectedClips (c.selected);
+        project().selector().setSelectedClips (c.selected);
         EXPECT_EQ (split ({ { "sensitivity", c.sensitivity } }),
                    "Nessun punto di attacco trovato: prova con una sensibilita' piu' alta.") << c.name;
         EXPECT_EQ (seam.boxes.back().icon, juce::MessageBoxIconType::WarningIcon) << c.name;

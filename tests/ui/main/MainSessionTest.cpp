@@ -160,7 +160,7 @@ TEST (MainSession, TheQuestionRunsTheContinuationOnlyWhenNothingIsLost)
             seam.answer = [&] (const dialogs::Question&) { return k.answer; };
 
         p.newSession (false);
-        p.addTrack();
+        p.tracks().addTrack();
         if (! k.empty)
             p.markers().addMarker (48000, "M");
         const auto sessionFile = folder.getChildFile ("S" + juce::String (n)).getChildFile ("S" + juce::String (n) + ".qly");
@@ -255,7 +255,7 @@ TEST (MainSession, SaveAsPicksTheFolderByTheSessionNameAndRemembersTheFile)
         chosen.getParentDirectory().createDirectory();
         dialogs::TestSeam seam;
         seam.choose = [&] (const dialogs::FileRequest&) { return juce::Array<juce::File> { chosen }; };
-        p.addTrack();
+        p.tracks().addTrack();
 
         main.getSession().saveAs();
         ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 30000));
@@ -271,7 +271,7 @@ TEST (MainSession, SaveAsPicksTheFolderByTheSessionNameAndRemembersTheFile)
     // Save of a titled session writes in place and shows nothing.
     dialogs::TestSeam seam;
     const auto before = p.file().getLastModificationTime();
-    p.addTrack();
+    p.tracks().addTrack();
     // The file's new time must differ from the old one by more than the file system's step.
     ASSERT_TRUE (runMessageLoopUntil ([&] { return juce::Time::getCurrentTime() > before + juce::RelativeTime::milliseconds (1100); }, 30000));
     main.getSession().saveCurrent();
@@ -381,7 +381,7 @@ TEST (MainSession, QuitDuringARecordingPlacesTheTakeBeforeAskingAndSavesIt)
 
     MainComponent main;
     auto& p = main.getProject();
-    p.setCurrentTrack (p.addTrack());
+    p.selector().setCurrentTrack (p.tracks().addTrack());
     test::setSetting (p, &SessionSettings::recPreRoll, false);
     ASSERT_TRUE (main.getEngine().ensureInputOpen());
 
@@ -432,9 +432,9 @@ TEST (MainSession, NewSessionInheritsNoMixViewsOrRangeOfTheOldOne)
     test::setSetting (p, &SessionSettings::tcFormat, 4);
 
     auto fill = [&p] {
-        const auto track = p.addTrack();
+        const auto track = p.tracks().addTrack();
         p.findTrack (track)->live->cueDb = -12.0f;
-        p.setExportRange (48000, 96000);
+        p.selector().setExportRange (48000, 96000);
         test::setSetting (p, &SessionSettings::directorMix, true);
         p.presets().storeSnapshot ("Scena");
         p.presets().recallSnapshot (fieldsOf (p).snapshots.back().id);
@@ -464,7 +464,7 @@ TEST (MainSession, NewSessionInheritsNoMixViewsOrRangeOfTheOldOne)
     expectNone ("New");
 
     // The new session's file holds none of them.
-    p.addTrack();
+    p.tracks().addTrack();
     const auto file = scratchFolder().getChildFile ("Nuova.qly");
     juce::String error;
     ASSERT_TRUE (p.save (file, error)) << error;

@@ -108,8 +108,8 @@ TEST (MainTimeline, PlacedBelowTheToolbarWithItsControlsFromTheSettings)
     EXPECT_NE (main.getTimeline().getActions().warpClip, nullptr);
 
     // The compact layout narrows the headers and, when asked, sets every track's height
-    main.getProject().addTrack();
-    main.getProject().addTrack();
+    main.getProject().tracks().addTrack();
+    main.getProject().tracks().addTrack();
     main.setLayout (0, true);
     EXPECT_EQ (headerWidth, 232);
     EXPECT_EQ (main.getTimeline().laneWidth(), main.getTimeline().getWidth() - 232 - 12);
@@ -139,7 +139,7 @@ TEST (MainTimeline, PlayingRepaintsTwoColumnsUntilThePageTurns)
     silence->buffer.setSize (2, 48000 * 10);
     silence->buffer.clear();
     silence->buildOverview();
-    main.getProject().addTrack();
+    main.getProject().tracks().addTrack();
     Clip clip;
     clip.id = fieldsOf (main.getProject()).nextClipId++;
     clip.asset = silence;
@@ -259,14 +259,14 @@ TEST (MainTimeline, RecordingTwoArmedTracksShowsEachRowItsGrowingBlockAndOwnPeak
         }
         guide->buildOverview();
         auto& p = main.getProject();
-        p.addTrack();
+        p.tracks().addTrack();
         Clip clip;
         clip.id = fieldsOf (p).nextClipId++;
         clip.asset = guide;
         clip.length = 48000 * 10;
         fieldsOf (p).session.tracks[0].clips.push_back (clip);
-        p.addTrack();
-        p.addTrack();
+        p.tracks().addTrack();
+        p.tracks().addTrack();
         fieldsOf (p).session.tracks[1].live->inputMode = 0;   // IN 1
         fieldsOf (p).session.tracks[2].live->inputMode = 1;   // IN 2
         fieldsOf (p).session.tracks[1].live->armed = true;
@@ -394,8 +394,8 @@ TEST (MainTimeline, HoverOverTheTimelineShowsTheBladeGuideAndTheBorderCursor)
     ASSERT_TRUE (runPostedMessages()) << "what the window's showing posted was never handled";
 
     auto& view = main.getTimeline();
-    main.getProject().addTrack();
-    main.getProject().addTrack();
+    main.getProject().tracks().addTrack();
+    main.getProject().tracks().addTrack();
     for (auto& track : main.getProject().session().tracks)
         track.live->view.height = 96;
     view.setTool (Tool::blade);

@@ -98,9 +98,9 @@ TEST (MainTransport, PlayStopPauseAndLoop)
     EXPECT_FALSE (main.getToolbar().loopButton.getToggleState());
 
     auto& p = main.getProject();
-    p.addTrack();
+    p.tracks().addTrack();
     fieldsOf (p).session.tracks[0].clips = { clipAt (1, 1.0, 3.0), clipAt (2, 5.0, 6.0), clipAt (3, 8.0, 9.0) };
-    p.setSelectedClips ({ 1, 2 });
+    p.selector().setSelectedClips ({ 1, 2 });
     main.getTransport().toggleLoop();
     EXPECT_TRUE (e.transport.isLooping());
     EXPECT_EQ (e.transport.loopStart(), 48000);
@@ -112,7 +112,7 @@ TEST (MainTransport, PlayStopPauseAndLoop)
     EXPECT_TRUE (e.transport.isLooping());
     EXPECT_EQ (e.transport.loopEnd(), 288000);
 
-    p.setSelectedClips ({});
+    p.selector().setSelectedClips ({});
     main.getTransport().loopFromSelection();
     EXPECT_EQ (e.transport.loopStart(), 0);
     EXPECT_EQ (e.transport.loopEnd(), 432000);
@@ -167,7 +167,7 @@ TEST (MainTimer, XrunsWithAnExternalPluginAdviseALargerBufferOnce)
     device->bufferSizes = { 64, 128, 256, 512, 1024 };
 
     auto& p = main.getProject();
-    p.addTrack();
+    p.tracks().addTrack();
     const auto checkOnce = [&] (int xruns) {
         device->xruns = xruns;
         for (int i = 0; i < 30; ++i)
@@ -250,7 +250,7 @@ TEST (MainTimer, CpuAboveTheLimitWhilePlayingWithAnExternalPluginAdvisesOnce)
             main.getTick().tick();
     };
     auto& p = main.getProject();
-    p.addTrack();
+    p.tracks().addTrack();
 
     // Playing without an external insert the load is no plug-in's doing.
     main.getEngine().transport.play();
@@ -318,7 +318,7 @@ TEST (MainCueOverlay, HeaderLineAndWhichCue)
     // While playing the overlay follows the play head: the running cue, else the next one
     // within the beeps' lead; a change of the beep count alone keeps the signature.
     test::setSetting (p, &SessionSettings::adrOverlay, 31);
-    p.setCurrentCue (second);
+    p.selector().setCurrentCue (second);
     main.getEngine().transport.play();
     main.getEngine().transport.locate (48000 * 11);
     EXPECT_EQ (main.getVideoPane().cueAtPlayhead(), first);
@@ -335,7 +335,7 @@ TEST (MainCueOverlay, HeaderLineAndWhichCue)
     EXPECT_EQ (main.getVideoPane().cueOverlay().beeps, 3) << "not pushed again";
 
     main.getEngine().transport.stop();
-    p.setCurrentCue (first);
+    p.selector().setCurrentCue (first);
     main.getVideoPane().updateCueOverlay (main.getRecording().recordingCue());
     EXPECT_EQ (main.getVideoPane().cueOverlay().beeps, 5);
     EXPECT_TRUE (main.getVideoPane().cueOverlay().header.startsWith ("ZEV #12"));

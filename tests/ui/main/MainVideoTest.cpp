@@ -387,7 +387,7 @@ TEST (MainVideo, TheLineOnThePictureFollowsTheCurrentCueWhileStopped)
     auto& viewer = main.getVideoPane().viewer;
     ASSERT_TRUE (attach (main, makeFilm ("film10.mp4", 10.0)));
     if (p.session().tracks.empty())
-        p.addTrack();
+        p.tracks().addTrack();
 
     const auto addCue = [&p] (int number, double in, const char* dialogue) {
         AdrCue c;
@@ -401,7 +401,7 @@ TEST (MainVideo, TheLineOnThePictureFollowsTheCurrentCueWhileStopped)
     // A short line and a long one: the ink of the line tells them apart.
     const int shortCue = addCue (1, 2.0, "Si'.");
     const int longCue = addCue (2, 6.0, "Dove sei stata ieri sera, e perche' non hai chiamato nessuno di noi?");
-    p.setCurrentCue (shortCue);
+    p.selector().setCurrentCue (shortCue);
     main.getVideoPane().updateCueOverlay (main.getRecording().recordingCue());
     ASSERT_TRUE (viewer.showCueOverlay);
     ASSERT_FALSE (main.getEngine().transport.isPlaying());
@@ -456,7 +456,7 @@ TEST (MainVideo, DraggingTheMixerUpLeavesThePictureItsLeastHeight)
     cue.in = 48000;
     cue.out = 96000;
     cue.dialogue = "Andiamo via di qui";
-    main.getProject().setCurrentCue (main.getProject().cues().addCue (cue));
+    main.getProject().selector().setCurrentCue (main.getProject().cues().addCue (cue));
     main.getVideoPane().updateCueOverlay (main.getRecording().recordingCue());
     ASSERT_TRUE (viewer.showCueOverlay);
     const int mixerBefore = main.getMixerPane().height();

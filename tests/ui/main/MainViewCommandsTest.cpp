@@ -101,8 +101,8 @@ TEST (MainViewCommands, TrackHeightsStepBySixteenAndTheEditBarFollows)
     MainOnScreen screen;
     auto& main = *screen.main;
     auto& p = main.getProject();
-    p.addTrack();
-    p.addTrack();
+    p.tracks().addTrack();
+    p.tracks().addTrack();
     main.getTimeline().setAllTrackHeights (96);
 
     const auto heights = [&] {

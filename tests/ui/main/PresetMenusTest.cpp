@@ -124,7 +124,7 @@ std::vector<int> addTracks (Project& p, int count)
 {
     std::vector<int> ids;
     for (int i = 0; i < count; ++i)
-        ids.push_back (p.addTrack());
+        ids.push_back (p.tracks().addTrack());
     return ids;
 }
 
@@ -221,7 +221,7 @@ TEST (PresetMenus, VisibilityConfigurations)
     const auto tracks = addTracks (p, 3);
 
     // Track 2 hidden, stored under the proposed name.
-    p.setTracksHidden ({ tracks[1] }, true);
+    p.tracks().setTracksHidden ({ tracks[1] }, true);
     answers.next = { "Configurazione 1" };
     choose (main, submenu (main, viewMenu, viewTitle), "Salva le tracce visibili come configurazione...", viewMenu);
     EXPECT_EQ (answers.lastPrompt().title, "Nuova configurazione di visibilita'");
@@ -236,7 +236,7 @@ TEST (PresetMenus, VisibilityConfigurations)
         EXPECT_EQ (p.presets().getVisConfigs().size(), 1u) << "answer \"" << blank << "\"";
     }
 
-    p.showAllTracks();
+    p.tracks().showAllTracks();
     answers.next = { "Tutte" };
     choose (main, submenu (main, viewMenu, viewTitle), "Salva le tracce visibili come configurazione...", viewMenu);
     ASSERT_EQ (p.presets().getVisConfigs().size(), 2u);
@@ -324,10 +324,10 @@ TEST (PresetMenus, TrackPresetFilesSaveApplyAndDelete)
 
     const auto tracks = addTracks (p, 4);
     const auto source = tracks[0];
-    p.renameTrack (source, "Dialoghi");
+    p.tracks().renameTrack (source, "Dialoghi");
     p.findTrack (source)->live->volumeDb.store (-3.0f);
     p.findTrack (source)->live->pan.store (0.5f);
-    p.selectTrack (source);
+    p.selector().selectTrack (source);
 
     // The name as typed keeps its colon and question mark; the file name lacks them.
     answers.next = { "a:b?" };
@@ -355,9 +355,9 @@ TEST (PresetMenus, TrackPresetFilesSaveApplyAndDelete)
     };
 
     // Three tracks selected, the current one among them: all three take the preset.
-    p.selectTrack (tracks[1]);
-    p.toggleTrackSelection (tracks[2]);
-    p.toggleTrackSelection (tracks[3]);
+    p.selector().selectTrack (tracks[1]);
+    p.selector().toggleTrackSelection (tracks[2]);
+    p.selector().toggleTrackSelection (tracks[3]);
     ASSERT_EQ (p.selection().currentTrack, tracks[3]);
     choose (main, presetMenu(), "ab", trackMenu);
     EXPECT_EQ (volumes(), "-3 -3 -3 -3");
@@ -367,16 +367,16 @@ TEST (PresetMenus, TrackPresetFilesSaveApplyAndDelete)
     // The current track outside the selection: it alone.
     for (auto id : tracks)
         p.findTrack (id)->live->volumeDb.store (0.0f);
-    p.selectTrack (tracks[0]);
-    p.toggleTrackSelection (tracks[1]);
-    const auto added = p.addTrack();   // becomes current, the selection stays
+    p.selector().selectTrack (tracks[0]);
+    p.selector().toggleTrackSelection (tracks[1]);
+    const auto added = p.tracks().addTrack();   // becomes current, the selection stays
     ASSERT_FALSE (p.selection().tracks.count (added) != 0);
     choose (main, presetMenu(), "ab", trackMenu);
     EXPECT_EQ (volumes(), "0 0 0 0");
     EXPECT_FLOAT_EQ (p.findTrack (added)->live->volumeDb.load(), -3.0f);
 
     // A file that is not JSON, and one deleted after the menu was built: a warning, no change.
-    p.selectTrack (tracks[1]);
+    p.selector().selectTrack (tracks[1]);
     ASSERT_TRUE (folder.getChildFile ("rotto.trkpreset").replaceWithText ("{ non e' JSON"));
     const auto built = presetMenu();
     choose (main, built, "rotto", trackMenu);
@@ -410,7 +410,7 @@ TEST (PresetMenus, APresetFileIsReadOnAJobBehindTheOverlay)
     auto& p = main.getProject();
     trackpresets::folder().deleteRecursively();
     const auto track = addTracks (p, 1)[0];
-    p.selectTrack (track);
+    p.selector().selectTrack (track);
     p.findTrack (track)->live->volumeDb.store (-3.0f);
     ASSERT_EQ (trackpresets::write (p, track, "Voce"), "");
     p.findTrack (track)->live->volumeDb.store (0.0f);
@@ -440,7 +440,7 @@ TEST (PresetMenus, PresetThatCannotBeWrittenSaysSoAndLeavesNoFile)
     Answers answers;
     MainOnScreen screen;
     auto& main = *screen.main;
-    main.getProject().addTrack();
+    main.getProject().tracks().addTrack();
     const auto folder = trackpresets::folder();
 
     // The folder's place taken by a plain file; the preset's own name taken by a folder.

@@ -69,7 +69,7 @@ struct Room
 
     int addTrack (const juce::String& name, int role)
     {
-        const auto id = project.createTrack();
+        const auto id = project.tracks().createTrack();
         project.findTrack (id)->name = name;
         project.findTrack (id)->live->trackType = role;
         return id;
@@ -85,7 +85,7 @@ struct Room
         return clips.back();
     }
 
-    void select (std::set<juce::int64> ids) { project.setSelectedClips (std::move (ids)); }
+    void select (std::set<juce::int64> ids) { project.selector().setSelectedClips (std::move (ids)); }
 
     juce::File folder = scratchFolder();
     juce::AudioFormatManager formats;
@@ -241,7 +241,7 @@ TEST (ProcessingActions, LevellingRunsOneJobAndWritesOrShowsNothing)
     const auto temp = usePrivateTempFolder();
     Room room;
     const auto empty = room.addTrack ("Vuota", roleNone);
-    room.project.setCurrentTrack (empty);
+    room.project.selector().setCurrentTrack (empty);
     room.actions.levelTrackDialog ({ empty });
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! room.seam.boxes.empty(); }, 30000)) << "the message never came";
     ASSERT_EQ (room.seam.boxes.size(), 1u);
@@ -252,9 +252,9 @@ TEST (ProcessingActions, LevellingRunsOneJobAndWritesOrShowsNothing)
     const auto voice = room.addTrack ("Voce", roleDialogue);
     room.addClip (voice, "voce.wav", voicedSpans ({ { 0.5, 4.5, 150.0 }, { 5.0, 9.0, 150.0 } }), 10 * sec);
     room.project.findTrack (voice)->clips[0].gainDb = 0.0f;
-    room.project.setExportRange (sec, 8 * sec);
+    room.project.selector().setExportRange (sec, 8 * sec);
     room.project.publish();
-    room.project.setCurrentTrack (voice);
+    room.project.selector().setCurrentTrack (voice);
 
     answerForms (room.seam, { { "pause", "#3" } });
     room.actions.levelTrackDialog ({});
@@ -284,7 +284,7 @@ TEST (ProcessingActions, LevellingRunsOneJobAndWritesOrShowsNothing)
     EXPECT_EQ (lane.back().time, 8 * sec);
 
     // Without an export range the whole session; a cancel changes and shows nothing.
-    room.project.setExportRange (-1, -1);
+    room.project.selector().setExportRange (-1, -1);
     room.project.findTrack (voice)->clips[0].length = 1800 * sec;   // played far past its audio
     room.project.publish();
     room.actions.levelTrackDialog ({ voice });

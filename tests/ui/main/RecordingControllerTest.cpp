@@ -76,7 +76,7 @@ struct LoopbackRooms
         EXPECT_TRUE (loop.isRunning());
         saveDeviceState (loop.getName());
         rooms = std::make_unique<MainRooms>();
-        rooms->project->setCurrentTrack (rooms->project->addTrack());
+        rooms->project->selector().setCurrentTrack (rooms->project->tracks().addTrack());
         EXPECT_TRUE (rooms->engine.ensureInputOpen());
     }
 
@@ -198,7 +198,7 @@ TEST (RecordingController, RefusalsChangeNothing)
     MainRooms rooms;
     dialogs::TestSeam seam;
     auto& p = *rooms.project;
-    p.setCurrentTrack (p.addTrack());
+    p.selector().setCurrentTrack (p.tracks().addTrack());
     const int cueId = addSecondsCue (p, 1, 10.0, 12.0);
 
     rooms.recording->recordCue (cueId + 100);
@@ -213,8 +213,8 @@ TEST (RecordingController, RefusalsChangeNothing)
     EXPECT_FALSE (p.session().tracks[0].live->armed.load());
     EXPECT_EQ (currentPosition (rooms.engine), 0);
 
-    p.setCurrentTrack (-1);
-    p.setAdrTargetTrack (-1);
+    p.selector().setCurrentTrack (-1);
+    p.selector().setAdrTargetTrack (-1);
     rooms.recording->recordCue (cueId);
     ASSERT_EQ (seam.boxes.size(), 3u);
     EXPECT_EQ (seam.boxes[2].message, "Crea o seleziona la traccia su cui registrare l'ZEV.");
@@ -236,7 +236,7 @@ protected:
     JackServerSwitch noServer { "quillory-no-server" };
     std::unique_ptr<MainRooms> rooms = std::make_unique<MainRooms>();
     Project& p = *rooms->project;
-    const int track = p.addTrack();
+    const int track = p.tracks().addTrack();
     dialogs::TestSeam seam;
 };
 
@@ -279,7 +279,7 @@ TEST_F (RecordingHandOver, ASessionReplacedMeanwhileGetsNothingAndIsToldWhereThe
     bool done = false;
     rooms->recording->handOver ({ writeTake (file, 2.0, track, 0, 0) }, 0, 0, [&] { done = true; });
     p.newSession (false);
-    const int newTrack = p.addTrack();
+    const int newTrack = p.tracks().addTrack();
     ASSERT_EQ (newTrack, track) << "ids restart with the session";
 
     ASSERT_TRUE (runMessageLoopUntil ([&] { return done; }, 30000));

@@ -80,7 +80,7 @@ struct ThemeContrast : ::testing::Test
             return p.cues().addCue (c);
         };
         addCue (1, 5.0, "Marco", "Non lo so, davvero non lo so", CueStatus::Approved);
-        p.setCurrentCue (addCue (2, 9.0, "Anna", "Dove sei stata ieri sera?\r\nRispondi", CueStatus::Approved));
+        p.selector().setCurrentCue (addCue (2, 9.0, "Anna", "Dove sei stata ieri sera?\r\nRispondi", CueStatus::Approved));
         addCue (3, 14.0, "Lucia", "Andiamo via di qui", CueStatus::ToRecord);
         ASSERT_TRUE (runPostedMessages()) << "what the cues posted was never handled";
     }

@@ -152,7 +152,7 @@ TEST (PoolComponent, SelectClipsSelectsEveryClipOfTheChosenFiles)
     const auto b1 = p.addClip (0, b);
     const auto a2 = p.addClip (1, a);
     auto& pool = p.open();
-    p.project.setSelectedClips ({ b1 });
+    p.project.selector().setSelectedClips ({ b1 });
     ChangeCounter changes (p.project);
 
     pool.table.selectRow (0);

@@ -166,7 +166,7 @@ TEST (ChannelStripActions, PanAndSendGesturesWriteTheirOwnLanesAndASendTouchSele
     t.live->autoMode = 2;
     const int other = fieldsOf (t.f.project).session.tracks.front().id;
     ASSERT_NE (other, 7);
-    t.f.project.setCurrentTrack (other);
+    t.f.project.selector().setCurrentTrack (other);
     t.drag (parts (*t.strip).panKnob, 4);
     ASSERT_FALSE (t.lane (1).empty());
     EXPECT_FLOAT_EQ (t.lane (1).back().value, t.live->pan.load());

@@ -411,7 +411,7 @@ TEST (ChannelStrip, AHeaderClickMakesTheTrackCurrent)
     struct Case { bool master; float y; bool current; };
     for (const auto c : { Case { false, 22.0f, false }, Case { false, 21.0f, true }, Case { true, 5.0f, false } })
     {
-        f.project.setCurrentTrack (-5);
+        f.project.selector().setCurrentTrack (-5);
         changes.count = 0;
         auto strip = c.master ? f.master() : f.track();
         strip->setSize (108, 500);

@@ -113,8 +113,8 @@ int eqWindowsOpen()
 TEST (MixerView, OrdinaryEditsKeepTheStripsAndIdentityChangesRebuildThem)
 {
     MixerFixture f;
-    const int a = f.project.addTrack();
-    const int b = f.project.addTrack();
+    const int a = f.project.tracks().addTrack();
+    const int b = f.project.tracks().addTrack();
     f.deliver();
     ASSERT_EQ (f.mixer->trackStrips.size(), 2u);
     auto kept = f.strips();
@@ -123,17 +123,17 @@ TEST (MixerView, OrdinaryEditsKeepTheStripsAndIdentityChangesRebuildThem)
     EXPECT_EQ (parts (*kept[0]).name, f.project.findTrack (a)->name) << "the header follows the track";
 
     // Renaming, hiding and muting relabel, lay out or refresh, and keep every strip.
-    f.project.renameTrack (a, "Dialoghi Anna");
+    f.project.tracks().renameTrack (a, "Dialoghi Anna");
     f.deliver();
     EXPECT_EQ (f.strips(), kept);
     EXPECT_EQ (parts (*kept[0]).name, "Dialoghi Anna");
 
-    f.project.setTracksHidden ({ a }, true);
+    f.project.tracks().setTracksHidden ({ a }, true);
     f.deliver();
     EXPECT_EQ (f.strips(), kept);
     EXPECT_FALSE (kept[0]->isVisible());
     EXPECT_EQ (kept[1]->getX(), 4) << "a hidden track leaves no gap";
-    f.project.setTracksHidden ({ a }, false);
+    f.project.tracks().setTracksHidden ({ a }, false);
     f.deliver();
     EXPECT_EQ (f.strips(), kept);
     EXPECT_EQ (kept[0]->getX(), 4);
@@ -147,13 +147,13 @@ TEST (MixerView, OrdinaryEditsKeepTheStripsAndIdentityChangesRebuildThem)
 
     // Adding, deleting and undoing a delete make new strips.
     auto watched = f.watch();
-    f.project.addTrack();
+    f.project.tracks().addTrack();
     f.deliver();
     ASSERT_EQ (f.mixer->trackStrips.size(), 3u);
     EXPECT_TRUE (MixerFixture::allDeleted (watched));
 
     watched = f.watch();
-    f.project.removeTrack (a);
+    f.project.tracks().removeTrack (a);
     f.deliver();
     ASSERT_EQ (f.mixer->trackStrips.size(), 2u);
     EXPECT_EQ (parts (*f.mixer->trackStrips[0]).id, b);
@@ -202,7 +202,7 @@ TEST (MixerView, ColumnsOfMasterSidePanelReturnsAndBuses)
 
     // Routing a track to "M&E" shows bus 1 after the tracks; buses 0 and 3 sit side by side.
     for (int i = 0; i < 3; ++i)
-        f.project.addTrack();
+        f.project.tracks().addTrack();
     f.deliver();
     auto& tracks = fieldsOf (f.project).session.tracks;
     tracks[1].live->outBus = 2;
@@ -247,8 +247,8 @@ TEST (MixerView, ColumnsOfMasterSidePanelReturnsAndBuses)
 TEST (MixerView, AutomationMovesTheFadersWhilePlayingUnlessHeld)
 {
     MixerFixture f;
-    const int id = f.project.addTrack();
-    const int still = f.project.addTrack();
+    const int id = f.project.tracks().addTrack();
+    const int still = f.project.tracks().addTrack();
     f.deliver();
     auto* track = f.project.findTrack (id);
     track->volAuto = { { 1, 0, -20.0f }, { 2, 48000, -80.0f } };
@@ -298,7 +298,7 @@ TEST (MixerView, AutomationMovesTheFadersWhilePlayingUnlessHeld)
 TEST (MixerView, MetersAndPeakHolds)
 {
     MixerFixture f;
-    f.project.addTrack();
+    f.project.tracks().addTrack();
     f.deliver();
     const auto all = f.allStrips();
     for (auto* s : all)
@@ -321,7 +321,7 @@ TEST (MixerView, MetersAndPeakHolds)
 TEST (MixerView, HiddenItsTimerStopsAndShownItsMetersStartAfresh)
 {
     MixerFixture f;
-    f.project.addTrack();
+    f.project.tracks().addTrack();
     f.deliver();
     const auto all = f.allStrips();
     const auto setPeaks = [&all] (float peak) {
@@ -410,7 +410,7 @@ TEST (MixerView, OneEqWindowPerTrackClosedWithItsTrack)
 {
     MixerFixture f;
     OnDesktop shown (*f.mixer);
-    const int id = f.project.addTrack();
+    const int id = f.project.tracks().addTrack();
     f.deliver();
     const auto name = f.project.findTrack (id)->name;
 
@@ -422,7 +422,7 @@ TEST (MixerView, OneEqWindowPerTrackClosedWithItsTrack)
     ASSERT_EQ (f.mixer->eqWindows.size(), 1u);
     EXPECT_NE (eqWindowTitled (name + " - EQ e compressore"), nullptr);
 
-    f.project.renameTrack (id, "Voce");
+    f.project.tracks().renameTrack (id, "Voce");
     f.deliver();
     f.mixer->openEq (id);
     EXPECT_EQ (f.mixer->eqWindows.size(), 1u);
@@ -439,7 +439,7 @@ TEST (MixerView, OneEqWindowPerTrackClosedWithItsTrack)
     // Deleting the track closes its window at the next change message; undo does not reopen it.
     f.mixer->openEq (id);
     ASSERT_EQ (eqWindowsOpen(), 1);
-    f.project.removeTrack (id);
+    f.project.tracks().removeTrack (id);
     f.deliver();
     EXPECT_EQ (eqWindowsOpen(), 0);
     f.project.undo();

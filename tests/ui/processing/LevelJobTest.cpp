@@ -29,7 +29,7 @@ struct Levelling
     {
         auto& p = *fixture.project;
         p.newSession (false);
-        track = p.createTrack();
+        track = p.tracks().createTrack();
         p.findTrack (track)->name = "Voce";
         p.findTrack (track)->live->trackType = roleDialogue;
         const auto said = saidSignal ("Molto bene, grazie mille per avermelo chiesto.", "it+f3", rate, 1.0, gainDb);

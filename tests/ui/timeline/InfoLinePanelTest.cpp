@@ -47,7 +47,7 @@ struct InfoLineFixture
     {
         // Delivered at once: a busy machine may not reach a posted change message within
         // the loop's time, and the panel would still show the clip before (or none).
-        project().setSelectedClips (std::move (ids));
+        project().selector().setSelectedClips (std::move (ids));
         project().sendSynchronousChangeMessage();
         ASSERT_TRUE (runPostedMessageChain());
     }

@@ -44,7 +44,7 @@ struct SampleEditorTest : ::testing::Test
     {
         auto& p = *f.project;
         if (p.session().tracks.empty())
-            p.addTrack();
+            p.tracks().addTrack();
         if (channels <= 2)
         {
             source = writtenAsset (f.formats, scratchFolder().getChildFile (name + ".wav"), signal, length, channels);

@@ -289,7 +289,7 @@ TEST_F (TimelineClipPaint, SoloLaneDimsTheOtherLanes)
     const auto laneOne = view->clipBounds (1, track (1).clips[1]).toNearestInt();
 
     const auto normal = paintLayer();
-    project->toggleSoloLane (track (1).id, 0);
+    project->tracks().toggleSoloLane (track (1).id, 0);
     ASSERT_EQ (track (1).soloLane, 0);
     const auto solo = paintLayer();
 
@@ -303,7 +303,7 @@ TEST_F (TimelineClipPaint, SoloLaneDimsTheOtherLanes)
         }
     EXPECT_NEAR (after / before, 0.5f, 0.05f);
 
-    project->toggleSoloLane (track (1).id, 0);
+    project->tracks().toggleSoloLane (track (1).id, 0);
     ASSERT_EQ (track (1).soloLane, -1);
     EXPECT_TRUE (sameRows (normal, paintLayer(), 264, 1428, 44, 888));
 }
@@ -374,7 +374,7 @@ TEST_F (TimelineClipPaint, ClipWithoutAudioDrawsBodyAndTitle)
             ASSERT_EQ (image.getPixelAt (x, y), image.getPixelAt (371, y)) << x << ", " << y;
 
     // The whole layer paints it too, selected
-    project->setSelectedClips ({ silent.id });
+    project->selector().setSelectedClips ({ silent.id });
     EXPECT_FALSE (sameRows (paintLayer(), image, 362, 766, 46, 138));
 }
 
@@ -407,7 +407,7 @@ TEST_F (TimelineClipPaint, StretchPreviewDrawsTheImageAtThePreviewedLength)
     // Once released, the preview stays while the render is in flight
     view->cancelGesture();
     view->setTool (Tool::select);
-    project->setSelectedClips ({});   // the press selected the clip
+    project->selector().setSelectedClips ({});   // the press selected the clip
     setPreview();
     TimelineView::TestSeam::stretch (*view).pendingClipId = clip.id;
     EXPECT_TRUE (green (paintTrackClip (clip).getPixelAt (1000, 110)));
@@ -453,11 +453,11 @@ TEST_F (TimelineClipPaint, SyncPointFadesWarpAnchorsAndEnvelope)
     // out of its way)
     clip.gainDb = -40.0f;
     view->setTool (Tool::clipEnvelope);
-    project->setSelectedClips ({ clip.id });
+    project->selector().setSelectedClips ({ clip.id });
     const auto a = juce::Rectangle<float> (364, 69, 400, 64);
     const auto lineY = (int) std::floor (a.getY() + a.getHeight() * std::pow (12.0f / 72.0f, 0.55f));
     const auto withLine = paintTrackClip (clip);
-    project->setSelectedClips ({});
+    project->selector().setSelectedClips ({});
     const auto unselected = paintTrackClip (clip);
     EXPECT_GT (brightness (withLine.getPixelAt (600, lineY)) + brightness (withLine.getPixelAt (600, lineY + 1)),
                brightness (unselected.getPixelAt (600, lineY)) + brightness (unselected.getPixelAt (600, lineY + 1)) + 20);

@@ -86,8 +86,8 @@ TEST_F (TimelineDialog, RenamesTrimAndBlankNamesKeepTheOldOne)
     const auto trackId = track (0).id;
     const auto oldTrackName = track (0).name;
     const auto markerId = addMarker ("Scena 1");
-    const auto group = project->addGroup ("Voci");
-    project->newVersion (trackId, "Passaggio 2", false);
+    const auto group = project->tracks().addGroup ("Voci");
+    project->tracks().newVersion (trackId, "Passaggio 2", false);
     const auto versionId = track (0).activeVersion;
 
     const auto trackName = [&] { return track (0).name; };

@@ -43,7 +43,7 @@ TEST_F (TimelineDrag, MouseUpPutsTheGestureToRest)
     EXPECT_TRUE (TimelineView::TestSeam::snapPoints (*view).empty());
 
     // A marquee drawn over the clip selects it; a click on the empty lane locates there.
-    project->setSelectedClips ({});
+    project->selector().setSelectedClips ({});
     const juce::Point<int> empty (xAt (3.0), view->trackTop (0) + 50);
     press (empty);
     dragTo ({ xAt (1.5), empty.y + 10 });

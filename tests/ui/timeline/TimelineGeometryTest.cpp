@@ -141,7 +141,7 @@ TEST_F (TimelineGeometry, ScrollReachesCuesMarkersExportRangeAndLoop)
           [&] { fieldsOf (*project).session.adrCues.clear(); }, far + 3 * sec },
         { "marker", [&] { project->markers().addMarker (far, "M"); }, [&] { fieldsOf (*project).session.markers.clear(); }, far },
         { "cycle", [&] { project->markers().addCycle (far - sec, far + 5 * sec, "C"); }, [&] { fieldsOf (*project).session.markers.clear(); }, far + 5 * sec },
-        { "export range", [&] { project->setExportRange (far, far + 7 * sec); }, [&] { project->setExportRange (-1, -1); }, far + 7 * sec },
+        { "export range", [&] { project->selector().setExportRange (far, far + 7 * sec); }, [&] { project->selector().setExportRange (-1, -1); }, far + 7 * sec },
         { "loop", [&] { transport.setLoop (far, far + 9 * sec, false); }, [&] { transport.setLoop (0, 0, false); }, far + 9 * sec },
     };
 
@@ -213,8 +213,8 @@ TEST_F (TimelineGeometry, RowsGroupHeadersAndHiddenTracks)
     track (3).live->view.height = 96;
 
     // Three tracks in a collapsed group: the first keeps its 24-px header, the rows vanish
-    const auto group = project->addGroup ("Dialoghi");
-    project->groupTracks ({ track (0).id, track (1).id, track (2).id }, group);
+    const auto group = project->tracks().addGroup ("Dialoghi");
+    project->tracks().groupTracks ({ track (0).id, track (1).id, track (2).id }, group);
     project->findGroup (group)->collapsed = true;
     EXPECT_EQ (view->groupHeaderHeight (0), 24);
     for (int i = 0; i < 3; ++i)
@@ -482,7 +482,7 @@ TEST_F (TimelineGeometry, ScrollBarsFollowTheViewAndMoveIt)
     EXPECT_DOUBLE_EQ (TimelineView::TestSeam::viewStart (*view), 1060.0 * 48000 - view->laneWidth() * 480.0);
 
     for (int i = 0; i < 12; ++i)
-        project->addTrack();
+        project->tracks().addTrack();
     view->updateScrollBars();
     TimelineView::TestSeam::vScroll (*view).setCurrentRangeStart (300.0, juce::sendNotificationSync);
     EXPECT_EQ (TimelineView::TestSeam::scrollY (*view), 300);
@@ -546,7 +546,7 @@ TEST_F (TimelineGeometry, TrackHeightsToolsAndHeaderControls)
     EXPECT_EQ (TimelineView::TestSeam::scrollY (*view), 0);
     EXPECT_EQ (track (0).live->view.height.load(), 160);
     for (int i = 0; i < 8; ++i)
-        project->addTrack();
+        project->tracks().addTrack();
     view->fitTrackHeights();   // 844 / 12 = 70
     EXPECT_EQ (track (11).live->view.height.load(), 70);
     EXPECT_EQ (view->averageTrackHeight(), 70);
@@ -583,7 +583,7 @@ TEST_F (TimelineGeometry, LaneLayoutsGoWithTheirTracks)
     std::vector<int> added;
     for (int n = 0; n < 100; ++n)
     {
-        const auto id = project->addTrack();
+        const auto id = project->tracks().addTrack();
         added.push_back (id);
         auto& t = fieldsOf (*project).session.tracks.back();
         ASSERT_EQ (t.id, id);
@@ -596,7 +596,7 @@ TEST_F (TimelineGeometry, LaneLayoutsGoWithTheirTracks)
     EXPECT_EQ (TimelineView::TestSeam::laneLayouts (*view).size(), 101u);
 
     for (auto id : added)
-        project->removeTrack (id);
+        project->tracks().removeTrack (id);
     project->sendSynchronousChangeMessage();
 
     auto& layouts = TimelineView::TestSeam::laneLayouts (*view);

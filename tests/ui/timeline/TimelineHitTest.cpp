@@ -115,8 +115,8 @@ TEST_F (TimelineHit, HeaderControlsFollowTheMask)
 
 TEST_F (TimelineHit, GroupHeaderButtons)
 {
-    const auto group = project->addGroup ("Dialoghi");
-    project->groupTracks ({ track (1).id }, group);
+    const auto group = project->tracks().addGroup ("Dialoghi");
+    project->tracks().groupTracks ({ track (1).id }, group);
     ASSERT_EQ (view->groupHeaderHeight (1), 24);
 
     const auto y = view->trackTop (1) - 12;
@@ -155,11 +155,11 @@ TEST_F (TimelineHit, ClipsEdgesAndFadeHandles)
     for (auto& c : cases)
     {
         track (1).clips.clear();
-        project->setSelectedClips ({});
+        project->selector().setSelectedClips ({});
         auto& clip = addClip (1, nullptr, 480 * 200, 480 * c.width);
         clip.fadeIn = clip.fadeOut = 480 * 10;
         if (c.selected)
-            project->setClipSelected (clip.id, true);
+            project->selector().setClipSelected (clip.id, true);
         const auto r = view->clipBounds (1, clip);
         ASSERT_FLOAT_EQ (r.getX(), 464.0f);
         const auto hit = view->hitAt ({ 464 + c.dx, (int) r.getY() + 24 });
@@ -236,8 +236,8 @@ TEST_F (TimelineHit, SnapPointsGatherEveryTimeThatMatters)
     AudioEngine::TestSeam::setPlayPosition (engine, 1000);
     engine.transport.locate (2000);
     engine.transport.setLoop (3000, 4000, engine.transport.isLooping());
-    project->setExportRange (5000, project->settings().exportOut);
-    project->setExportRange (project->settings().exportIn, 6000);
+    project->selector().setExportRange (5000, project->settings().exportOut);
+    project->selector().setExportRange (project->settings().exportIn, 6000);
     AdrCue cue;
     cue.id = 1;
     cue.in = 7000;
@@ -247,7 +247,7 @@ TEST_F (TimelineHit, SnapPointsGatherEveryTimeThatMatters)
     const auto selected = addClip (0, nullptr, 500, 8500).id;
     track (3).hidden = true;
     addClip (3, nullptr, 11000, 1000);
-    project->setSelectedClips ({ selected });
+    project->selector().setSelectedClips ({ selected });
 
     view->buildSnapPoints (false);
     EXPECT_EQ (TimelineView::TestSeam::snapPoints (*view),
@@ -259,7 +259,7 @@ TEST_F (TimelineHit, SnapPointsGatherEveryTimeThatMatters)
 
     // An empty loop and an export range without an out are left out
     engine.transport.setLoop (engine.transport.loopStart(), 3000, engine.transport.isLooping());
-    project->setExportRange (project->settings().exportIn, 5000);
+    project->selector().setExportRange (project->settings().exportIn, 5000);
     AudioEngine::TestSeam::clearLocate (engine);
     view->buildSnapPoints (true);
     EXPECT_EQ (TimelineView::TestSeam::snapPoints (*view), (std::vector<juce::int64> { 0, 1000, 7000, 8000, 9000, 10000, 11000, 12000 }));

@@ -95,7 +95,7 @@ struct TimelineMenu : test::TimelineFixture
 
     int addTrackNamed (const juce::String& name)
     {
-        const auto id = project->createTrack();
+        const auto id = project->tracks().createTrack();
         project->findTrack (id)->name = name;
         return id;
     }
@@ -127,9 +127,9 @@ TEST_F (TimelineMenu, BelowTheLastTrackOnlyTheGeneralItems)
 TEST_F (TimelineMenu, TrackItemsActOnTheSelectionOrOnTheClickedTrackAlone)
 {
     const int a = track (0).id, b = track (1).id, c = track (2).id, lone = track (3).id;
-    project->setCurrentTrack (b);
-    project->setSelectedTracks ({ a, b, c });
-    const auto group = project->addGroup ("Voci");
+    project->selector().setCurrentTrack (b);
+    project->selector().setSelectedTracks ({ a, b, c });
+    const auto group = project->tracks().addGroup ("Voci");
 
     std::vector<int> levelled, frozen;
     setAction (&TimelineView::Actions::levelTracks, [&] (const std::vector<int>& ids) { levelled = ids; });
@@ -210,7 +210,7 @@ TEST_F (TimelineMenu, DialogueGroupTakesRoleAndCharacterTracks)
     project->cues().addCue (blank);
 
     const auto anna = addTrackNamed (" anna ");
-    project->setTrackRole (track (1).id, 1);
+    project->tracks().setTrackRole (track (1).id, 1);
     const auto steps = undoSteps();
 
     choose (menus().trackMenu (track (0).id), 397);
@@ -258,8 +258,8 @@ TEST_F (TimelineMenu, GeneratedGroupAndVersionItemsKeepApartFromFixedOnes)
 
 TEST_F (TimelineMenu, GroupMenuFoldsRenamesAndDissolves)
 {
-    const auto group = project->addGroup ("Voci");
-    project->groupTracks ({ track (0).id }, group);
+    const auto group = project->tracks().addGroup ("Voci");
+    project->tracks().groupTracks ({ track (0).id }, group);
 
     EXPECT_EQ (topLevel (menus().groupMenu (group)),
                juce::StringArray ({ "Comprimi il gruppo", "Rinomina il gruppo...", "Sciogli il gruppo (le tracce restano)" }));
@@ -367,7 +367,7 @@ TEST_F (TimelineMenu, ClipMenuSelectionExportTextsAndDelete)
     const auto z = addClip (2, asset, 0, 48000).id;
 
     // An unselected clip becomes the only selected one
-    project->setSelectedClips ({ x, y });
+    project->selector().setSelectedClips ({ x, y });
     const auto lone = menus().clipMenu (z);
     EXPECT_EQ (project->selection().clips, std::set<juce::int64> { z });
     EXPECT_EQ (find (entries (lone), 50)->text, "Esporta questo clip...");
@@ -379,7 +379,7 @@ TEST_F (TimelineMenu, ClipMenuSelectionExportTextsAndDelete)
 
     // One of three selected keeps all three
     const auto w = addClip (3, asset, 0, 48000).id;
-    project->setSelectedClips ({ x, y, w });
+    project->selector().setSelectedClips ({ x, y, w });
     const auto many = menus().clipMenu (y);
     EXPECT_EQ (project->selection().clips.size(), 3u);
     EXPECT_EQ (find (entries (many), 50)->text, "Esporta i clip selezionati...");
@@ -431,7 +431,7 @@ TEST_F (TimelineMenu, ClipMenuTakesGainAndVoiceSplit)
     ASSERT_NE (findText (entries (stemMenu), voiceText), nullptr);
     EXPECT_EQ (findText (entries (stemMenu), voiceText)->menu, "Elaborazione (offline)");
     EXPECT_EQ (findText (entries (menus().clipMenu (firstId)), voiceText), nullptr);
-    project->setSelectedClips ({ firstId });
+    project->selector().setSelectedClips ({ firstId });
     choose (stemMenu, 41);
     EXPECT_EQ (split, stemId);
 }
@@ -513,7 +513,7 @@ TEST_F (TimelineMenu, ExportBarMenu)
     AdrCue cue;
     cue.in = 1000;
     cue.out = 2000;
-    project->setCurrentCue (project->cues().addCue (cue));
+    project->selector().setCurrentCue (project->cues().addCue (cue));
     const auto fromCue = menus().exportBarMenu();
     const auto steps = undoSteps();
     choose (fromCue, 3);
@@ -540,7 +540,7 @@ TEST_F (TimelineMenu, ChoicesAfterTheirObjectOrTheViewIsGoneDoNothing)
     const auto inputMenu = menus().inputMenu (trackId);
 
     project->markers().removeMarker (markerId);
-    project->removeTrack (trackId);
+    project->tracks().removeTrack (trackId);
     const auto steps = undoSteps();
     const auto tracks = project->session().tracks.size();
 
@@ -610,7 +610,7 @@ TEST (TimelineMenuTarget, DeletingTheMainComponentDismissesAnOpenClipMenuAndCall
     auto& project = main->getProject();
     auto& view = main->getTimeline();
     while (project.session().tracks.empty())
-        project.addTrack();
+        project.tracks().addTrack();
     Clip clip;
     clip.id = fieldsOf (project).nextClipId++;
     clip.start = 48000;

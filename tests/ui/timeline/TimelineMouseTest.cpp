@@ -24,13 +24,13 @@ using TimelineMouse = test::TimelineMouseFixture;
 TEST_F (TimelineMouse, RightClickSelectsAnUnselectedClipAloneAndRemovesAutomationPoints)
 {
     const auto a = clip (0, 1.0, 1.5), b = clip (0, 3.0, 1.5), c = clip (0, 5.0, 1.5), d = clip (0, 7.0, 1.5);
-    project->setSelectedClips ({ a, b, c });
+    project->selector().setSelectedClips ({ a, b, c });
 
     press (body (d), right);
     EXPECT_EQ (project->selection().clips, (std::set<juce::int64> { d }));
     EXPECT_TRUE (menuWasOpen());
 
-    project->setSelectedClips ({ a, b });
+    project->selector().setSelectedClips ({ a, b });
     press (body (b), right);
     EXPECT_EQ (project->selection().clips, (std::set<juce::int64> { a, b }));
     EXPECT_TRUE (menuWasOpen());
@@ -257,7 +257,7 @@ TEST_F (TimelineMouse, LockedTracksSelectButEditNothing)
     EXPECT_TRUE (TimelineView::TestSeam::warpAnchors (*view).empty());
 
     view->setTool (Tool::select);
-    project->setSelectedClips ({});
+    project->selector().setSelectedClips ({});
     press (body (a));
     EXPECT_EQ (project->selection().clips, (std::set<juce::int64> { a }));
     EXPECT_EQ (view->dragMode(), Mode::none);
@@ -273,7 +273,7 @@ TEST_F (TimelineMouse, ClipControlsStartTheGainDragAndSwitchTheEnvelopeTool)
 {
     const auto a = clip (0, 1.0, 4.0), b = clip (1, 1.0, 4.0);
     project->findClip (b)->gainDb = -3.0f;
-    project->setSelectedClips ({ a, b });
+    project->selector().setSelectedClips ({ a, b });
 
     press (view->gainHandleBounds (0, find (a)).getCentre().roundToInt());
     EXPECT_EQ (view->dragMode(), Mode::clipGain);
@@ -321,8 +321,8 @@ TEST_F (TimelineMouse, DoubleClicks)
     runMessageLoopUntil ([&] { return ! seam.prompts.empty(); }, 1000);
     EXPECT_EQ (seam.prompts.size(), 1u);
 
-    project->setExportRange (2 * second, project->settings().exportOut);
-    project->setExportRange (project->settings().exportIn, 5 * second);
+    project->selector().setExportRange (2 * second, project->settings().exportOut);
+    project->selector().setExportRange (project->settings().exportIn, 5 * second);
     doubleClick ({ xAt (3.0), 6 });
     EXPECT_EQ (project->settings().exportIn, -1);
     EXPECT_EQ (project->settings().exportOut, -1);

@@ -60,8 +60,8 @@ TEST_F (TimelinePaint, PlayheadExportRangeAndBar)
 {
     const auto& c = theme::colourTable;
     AudioEngine::TestSeam::setPlayPosition (engine, 48000 * 5);   // x 764
-    project->setExportRange (48000 * 10, project->settings().exportOut);    // x 1264
-    project->setExportRange (project->settings().exportIn, 48000 * 12);   // beyond the lanes
+    project->selector().setExportRange (48000 * 10, project->settings().exportOut);    // x 1264
+    project->selector().setExportRange (project->settings().exportIn, 48000 * 12);   // beyond the lanes
 
     auto image = snapshot();
     EXPECT_EQ (image.getPixelAt (764, 3), c.playhead) << test::argb (image.getPixelAt (764, 3));
@@ -72,8 +72,8 @@ TEST_F (TimelinePaint, PlayheadExportRangeAndBar)
     EXPECT_TRUE (near (image.getPixelAt (1300, 500), c.bg));
 
     // A range 1 sample long is drawn 3 px wide; the label shows only above 190 px
-    project->setExportRange (48000 * 10, project->settings().exportOut);
-    project->setExportRange (project->settings().exportIn, project->settings().exportIn + 1);
+    project->selector().setExportRange (48000 * 10, project->settings().exportOut);
+    project->selector().setExportRange (project->settings().exportIn, project->settings().exportIn + 1);
     image = snapshot();
     const auto orangeColumns = countPixels (image, { 1250, 5, 30, 1 }, [] (juce::Colour p) { return p.getRed() > 200; });
     EXPECT_GE (orangeColumns, 3);
@@ -82,15 +82,15 @@ TEST_F (TimelinePaint, PlayheadExportRangeAndBar)
     const auto darkText = [] (juce::Colour p) { return p.getRed() < 90 && p.getGreen() < 90; };
     for (const auto [width, labelled] : { std::pair { 189, false }, std::pair { 200, true } })
     {
-        project->setExportRange (48000 * 2, project->settings().exportOut);
-        project->setExportRange (project->settings().exportIn, project->settings().exportIn + width * 480);
+        project->selector().setExportRange (48000 * 2, project->settings().exportOut);
+        project->selector().setExportRange (project->settings().exportIn, project->settings().exportIn + width * 480);
         image = snapshot();
         const juce::Rectangle<int> bar (juce::roundToInt (x (2.0)) + 6, 1, width - 12, 9);
         EXPECT_EQ (countPixels (image, bar, darkText) > 0, labelled) << "range " << width << " px";
     }
 
     // Without a range the prompt fills the bar with dim text
-    project->setExportRange (-1, project->settings().exportOut);
+    project->selector().setExportRange (-1, project->settings().exportOut);
     image = snapshot();
     EXPECT_GT (countPixels (image, { 272, 0, 400, 11 }, [&] (juce::Colour p) { return p.getBrightness() > 0.3f; }), 50);
 }
@@ -114,7 +114,7 @@ TEST_F (TimelinePaint, CueBandsByStatusAndCurrent)
 
     for (const auto current : { 0, 2 })
     {
-        project->setCurrentCue (ids[(size_t) current]);
+        project->selector().setCurrentCue (ids[(size_t) current]);
         const auto image = snapshot();
         for (int k = 0; k < 4; ++k)
         {

@@ -26,7 +26,7 @@ struct TimelineRowPictures : test::TimelineFixture
         first.env = { { 0, 0.0f }, { 96000, -12.0f } };
         addClip (0, stereo, 48000 * 4, 48000 * 2, 24000);
         addClip (1, stereo, 24000, 48000 * 5);
-        project->setClipSelected (track (1).clips[0].id, true);
+        project->selector().setClipSelected (track (1).clips[0].id, true);
     }
 
     static juce::Image paintView (TimelineView& v)
@@ -69,7 +69,7 @@ TEST_F (TimelineRowPictures, EveryEditShowsAsAFreshViewPaintsIt)
         { "trim end", [&] { clip (1, 0).length -= 48000; } },
         { "envelope point", [&] { clip (0, 0).env.push_back ({ 150000, 6.0f }); } },
         { "mute", [&] { clip (1, 0).muted = true; } },
-        { "selection", [&] { project->setClipSelected (clip (0, 1).id, true); } },
+        { "selection", [&] { project->selector().setClipSelected (clip (0, 1).id, true); } },
         { "clip name", [&] { clip (0, 0).name = "Battuta 12"; } },
         { "other audio", [&] { clip (0, 1).asset = loadWav ("altro", 48000 * 6, 1, test::sine (90.0, 48000.0, 0.3f)); } },
         { "track colour", [&] { track (1).colour = juce::Colour (0xff40a060u); } },
@@ -99,7 +99,7 @@ TEST_F (TimelineRowPictures, RowsOnScreenOnlyAndAPartialRepaintMatchesTheWhole)
 {
     view->stopTimer();
     for (int t = 0; t < 12; ++t)
-        project->createTrack();
+        project->tracks().createTrack();
     addClip (14, stereo, 0, 48000 * 3);
 
     const auto whole = paintView (*view);
@@ -144,7 +144,7 @@ TEST_F (TimelineRowPictures, HeadersOverlaysAndTimeRangesShowEveryChange)
         { "arm", [&] { track (0).live->armed.store (true); } },
         { "trim", [&] { track (1).live->trim.store (6.0f); } },
         { "name", [&] { track (0).name = "Voce Marco"; } },
-        { "track selected", [&] { project->selectTrack (track (1).id); } },
+        { "track selected", [&] { project->selector().selectTrack (track (1).id); } },
         { "border hover", [&] { TimelineView::TestSeam::hoverBorderTrack (*view) = 0; } },
         { "header controls", [&] { TimelineView::TestSeam::headerControls (*view) = 0; } },
         { "panel colour", [&] { theme::colourTable.panel = juce::Colour (0xff30343cu); } },
@@ -154,9 +154,9 @@ TEST_F (TimelineRowPictures, HeadersOverlaysAndTimeRangesShowEveryChange)
         { "automation off", [&] { track (1).live->autoMode.store (0); } },
         { "loop", [&] { engine.transport.setLoop (48000, 144000, engine.transport.isLooping()); } },
         { "loop on", [&] { engine.transport.setLooping (true); } },
-        { "export range", [&] { project->setExportRange (96000, project->settings().exportOut); project->setExportRange (project->settings().exportIn, 192000); } },
+        { "export range", [&] { project->selector().setExportRange (96000, project->settings().exportOut); project->selector().setExportRange (project->settings().exportIn, 192000); } },
         { "cue status", [&] { fieldsOf (*project).session.adrCues[0].status = CueStatus::Approved; } },
-        { "current cue", [&] { project->setCurrentCue (1); } },
+        { "current cue", [&] { project->selector().setCurrentCue (1); } },
     };
 
     const auto savedPanel = theme::colourTable.panel;
@@ -202,7 +202,7 @@ TEST_F (TimelineRowPictures, AScrolledViewPaintsWhatAFreshViewPaintsThereAndOnly
 {
     view->stopTimer();
     for (int t = 0; t < 4; ++t)
-        project->createTrack();
+        project->tracks().createTrack();
 
     // Across many screens: a long selected clip with fades, an envelope and a sync point;
     // overlapping clips (crossfade marks); an offline clip; an automation lane; cues, one
@@ -213,7 +213,7 @@ TEST_F (TimelineRowPictures, AScrolledViewPaintsWhatAFreshViewPaintsThereAndOnly
     along.sync = 48000 * 5;
     for (int p = 0; p < 40; ++p)
         along.env.push_back ({ 4800 + (juce::int64) p * 25000, (float) ((p * 7) % 30) * -1.0f });
-    project->setClipSelected (along.id, true);
+    project->selector().setClipSelected (along.id, true);
     for (int c = 0; c < 30; ++c)
         addClip (2, stereo, 48000 * 8 + (juce::int64) c * 43200, 48000, 1000).fadeIn = 9000;
 
@@ -239,7 +239,7 @@ TEST_F (TimelineRowPictures, AScrolledViewPaintsWhatAFreshViewPaintsThereAndOnly
         fieldsOf (*project).session.adrCues.push_back (cue);
     }
     engine.transport.setLoop (48000 * 10, 48000 * 12, true);
-    project->setExportRange (48000 * 11, 48000 * 27);
+    project->selector().setExportRange (48000 * 11, 48000 * 27);
     project->commit();
 
     const auto& empty = view->laneLayer().rows();

@@ -19,7 +19,7 @@ bool AreaGesture::begin (const juce::MouseEvent& e)
     if (e.mods.isShiftDown())
         base = project.selection().clips;
     else
-        project.setSelectedClips ({});
+        project.selector().setSelectedClips ({});
     return true;
 }
 
@@ -46,7 +46,7 @@ void AreaGesture::step (const juce::MouseEvent& e, int)
                     if (! r.isEmpty() && r.intersects (rubberBand))
                         selection.insert (clip.id);
                 }
-        project.setSelectedClips (std::move (selection));
+        project.selector().setSelectedClips (std::move (selection));
     }
     view.requestRepaint();
 }
@@ -65,7 +65,7 @@ void AreaGesture::release (const juce::MouseEvent& e)
         for (auto& cue : project.session().adrCues)
             if (cue.in <= t && t < cue.out)
             {
-                project.setCurrentCue (cue.id);
+                project.selector().setCurrentCue (cue.id);
                 break;
             }
         return;
@@ -93,7 +93,7 @@ void AreaGesture::restore()
     rubberBand = {};
     if (mode() == Mode::marquee)
     {
-        project.setSelectedClips (atPress);
+        project.selector().setSelectedClips (atPress);
         project.sendChangeMessage();
     }
 }

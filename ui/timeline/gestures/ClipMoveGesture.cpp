@@ -143,7 +143,7 @@ void ClipMoveGesture::release (const juce::MouseEvent&)
 
 void ClipMoveGesture::moveToNewTrack()
 {
-    project.createCurrentTrack();
+    project.tracks().createCurrentTrack();
     const auto last = (int) project.session().tracks.size() - 1;
 
     std::vector<ProjectClips::ClipMove> moves;

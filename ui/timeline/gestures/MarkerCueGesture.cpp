@@ -30,7 +30,7 @@ bool MarkerCueGesture::begin (const juce::MouseEvent&)
     outAtPress = cue->out;
     if (project.selection().currentCue != cue->id)
     {
-        project.setCurrentCue (cue->id);
+        project.selector().setCurrentCue (cue->id);
         project.sendChangeMessage();
     }
     if (! engine.recording.isRecording())

@@ -12,7 +12,7 @@ SelectionGesture::SelectionGesture (TimelineContext& v, Mode mode, juce::Point<i
 
 void SelectionGesture::setProjectRange (const Range& r)
 {
-    project.setRange (r.start, r.end, r.firstTrack, r.lastTrack);
+    project.selector().setRange (r.start, r.end, r.firstTrack, r.lastTrack);
 }
 
 bool SelectionGesture::begin (const juce::MouseEvent&)
@@ -65,7 +65,7 @@ void SelectionGesture::release (const juce::MouseEvent&)
     }
 
     if (project.selection().rangeEnd - project.selection().rangeStart < shortest)
-        project.clearRange();
+        project.selector().clearRange();
 }
 
 void SelectionGesture::restore()

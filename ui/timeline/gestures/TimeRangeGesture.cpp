@@ -85,7 +85,7 @@ void TimeRangeGesture::step (const juce::MouseEvent& e, int)
             break;
         }
     }
-    project.setExportRange (in, out);
+    project.selector().setExportRange (in, out);
     view.requestRepaint();
 }
 
@@ -95,7 +95,7 @@ void TimeRangeGesture::release (const juce::MouseEvent&)
         return;
 
     if (project.settings().exportOut - project.settings().exportIn < (juce::int64) (view.samplesPerPixel * 4.0))
-        project.setExportRange (-1, -1);
+        project.selector().setExportRange (-1, -1);
     project.markModified();
 }
 
@@ -108,7 +108,7 @@ void TimeRangeGesture::restore()
         return;
     }
 
-    project.setExportRange (startAtPress, endAtPress);
+    project.selector().setExportRange (startAtPress, endAtPress);
 }
 
 } // namespace vesk

@@ -62,7 +62,7 @@ void TrackGesture::release (const juce::MouseEvent&)
     if (mode() == Mode::trackHeight)
         project.markModified();
     else if (from != to)
-        project.moveTrack (from, to);
+        project.tracks().moveTrack (from, to);
 }
 
 void TrackGesture::restore()

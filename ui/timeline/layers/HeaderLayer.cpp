@@ -128,7 +128,7 @@ juce::uint64 HeaderLayer::headerKey (int i, int shownTop, int shownBottom, bool 
 
     const auto& track = view.project.session().tracks[(size_t) i];
     const auto& live = *track.live;
-    k.add (view.project.isTrackSelected (track.id));
+    k.add (view.project.selector().isTrackSelected (track.id));
     k.add (track.colour);
     k.add (track.name);
     k.add (track.reference);

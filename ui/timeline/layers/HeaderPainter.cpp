@@ -97,7 +97,7 @@ void HeaderPainter::paintTrackHeader (juce::Graphics& g, int i, bool meterLevels
     const auto wh = headerWidth;
     const auto top = view.trackTop (i);
     const auto h = view.trackHeight (i);
-    const auto selected = view.project.isTrackSelected (track.id);
+    const auto selected = view.project.selector().isTrackSelected (track.id);
     const auto compact = h < 88;
     const auto mask = (int) view.headerControls;
 
@@ -440,8 +440,8 @@ void HeaderPainter::paintCorner (juce::Graphics& g)
 
     const auto& tracks = view.project.session().tracks;
     const auto anyHidden = std::any_of (tracks.begin(), tracks.end(), [] (const Track& t) { return t.hidden; });
-    paintCornerButton (g, 0, "M", view.project.anyMute(), c.muteCol);
-    paintCornerButton (g, 1, "S", view.project.anySolo(), c.soloCol);
+    paintCornerButton (g, 0, "M", view.project.tracks().anyMute(), c.muteCol);
+    paintCornerButton (g, 1, "S", view.project.tracks().anySolo(), c.soloCol);
     paintCornerButton (g, 2, "V", anyHidden, c.blue);
 }
 

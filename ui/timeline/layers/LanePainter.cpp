@@ -75,7 +75,7 @@ void LanePainter::paintLaneBackground (juce::Graphics& g, int i, const LaneFrame
         g.fillRect (row);
     }
 
-    if (view.project.isTrackSelected (track.id))
+    if (view.project.selector().isTrackSelected (track.id))
     {
         g.setColour (juce::Colours::white.withAlpha (0.022f));
         g.fillRect (row);

@@ -41,8 +41,8 @@ juce::uint64 RulerLayer::key (juce::Rectangle<int> strip, bool lanes) const
 
     // The corner's buttons
     const auto& tracks = project.session().tracks;
-    k.add (project.anyMute());
-    k.add (project.anySolo());
+    k.add (project.tracks().anyMute());
+    k.add (project.tracks().anySolo());
     k.add (std::any_of (tracks.begin(), tracks.end(), [] (const Track& t) { return t.hidden; }));
 
     if (const auto video = project.session().video)

@@ -43,7 +43,7 @@ void TimelineDialogs::renameTrack (int trackId)
         return;
 
     namePrompt (view, TRANS ("Rinomina traccia"), {}, track->name, [trackId] (TimelineContext& v, const juce::String& text) {
-        v.getProject().renameTrack (trackId, text);
+        v.getProject().tracks().renameTrack (trackId, text);
     });
 }
 
@@ -65,7 +65,7 @@ void TimelineDialogs::renameGroup (int groupId)
         if (group.id == groupId)
         {
             namePrompt (view, TRANS ("Rinomina il gruppo"), {}, group.name, [groupId] (TimelineContext& v, const juce::String& text) {
-                v.getProject().renameGroup (groupId, text);
+                v.getProject().tracks().renameGroup (groupId, text);
             });
             return;
         }
@@ -76,7 +76,7 @@ void TimelineDialogs::newGroup (const std::vector<int>& trackIds)
     namePrompt (view, TRANS ("Nuovo gruppo"), TRANS ("Nome del gruppo (per esempio Dialoghi)"), TRANS ("Dialoghi"),
                 [trackIds] (TimelineContext& v, const juce::String& text) {
                     const auto name = text.trim().isEmpty() ? TRANS ("Gruppo") : text;
-                    v.getProject().groupTracks (trackIds, v.getProject().addGroup (name));
+                    v.getProject().tracks().groupTracks (trackIds, v.getProject().tracks().addGroup (name));
                 });
 }
 
@@ -85,7 +85,7 @@ void TimelineDialogs::newVersion (int trackId, bool duplicate)
     namePrompt (view, duplicate ? TRANS ("Duplica la versione") : TRANS ("Nuova versione"),
                 TRANS ("Nome della versione (per esempio Passaggio 2)"), {},
                 [trackId, duplicate] (TimelineContext& v, const juce::String& text) {
-                    v.getProject().newVersion (trackId, text, duplicate);
+                    v.getProject().tracks().newVersion (trackId, text, duplicate);
                     v.updateScrollBars();
                 });
 }
@@ -102,7 +102,7 @@ void TimelineDialogs::renameVersion (int trackId, int versionId)
             current = version.name;
 
     namePrompt (view, TRANS ("Rinomina la versione"), {}, current, [trackId, versionId] (TimelineContext& v, const juce::String& text) {
-        v.getProject().renameVersion (trackId, versionId, text);
+        v.getProject().tracks().renameVersion (trackId, versionId, text);
     });
 }
 
@@ -152,7 +152,7 @@ void TimelineDialogs::chooseTrackImage (const std::vector<int>& trackIds)
                            TRANS ("Non riesco a leggere questa immagine."));
             return;
         }
-        safe->getProject().setTracksIcon (trackIds, 0, picture);
+        safe->getProject().tracks().setTracksIcon (trackIds, 0, picture);
     });
 }
 

@@ -101,7 +101,7 @@ void applyTrack (TimelineContext& view, const Context& c, int result)
 
     switch (result)
     {
-        case 3: project.addTrack(); return;
+        case 3: project.tracks().addTrack(); return;
         case 4: if (view.getActions().importAudio) view.getActions().importAudio(); return;
         case 5: view.fitTrackHeights(); return;
         default: break;
@@ -115,26 +115,26 @@ void applyTrack (TimelineContext& view, const Context& c, int result)
 
     if (result >= 100 && result < 108)
     {
-        project.setTrackColour (id, theme::trackColours[(size_t) (result - 100)]);
+        project.tracks().setTrackColour (id, theme::trackColours[(size_t) (result - 100)]);
         return;
     }
     if (result >= 200 && result <= 204)
     {
-        project.setTrackRole (id, result - 200);
+        project.tracks().setTrackRole (id, result - 200);
         return;
     }
     if (result >= TimelineMenus::groupItemBase && result < TimelineMenus::groupItemBase + TimelineMenus::generatedItemSpan)
     {
         const auto index = (size_t) (result - TimelineMenus::groupItemBase);
         if (index < c.groupIds.size() && project.findGroup (c.groupIds[index]) != nullptr)
-            project.groupTracks (c.targets, c.groupIds[index]);
+            project.tracks().groupTracks (c.targets, c.groupIds[index]);
         return;
     }
     if (result >= TimelineMenus::versionItemBase && result < TimelineMenus::versionItemBase + TimelineMenus::generatedItemSpan)
     {
         const auto index = (size_t) (result - TimelineMenus::versionItemBase);
         if (index < c.versionIds.size())
-            project.selectVersion (id, c.versionIds[index]);
+            project.tracks().selectVersion (id, c.versionIds[index]);
         view.updateScrollBars();
         return;
     }
@@ -142,13 +142,13 @@ void applyTrack (TimelineContext& view, const Context& c, int result)
     switch (result)
     {
         case 1: view.dialogs().renameTrack (id); break;
-        case 2: project.removeTrack (id); break;
+        case 2: project.tracks().removeTrack (id); break;
         case 6: project.automation().clearAutomation (id); break;
-        case 13: project.setTracksLocked (c.targets, ! project.isTrackLocked (id)); break;
-        case 14: project.setTracksHidden (c.targets, true); view.updateScrollBars(); break;
+        case 13: project.tracks().setTracksLocked (c.targets, ! project.tracks().isTrackLocked (id)); break;
+        case 14: project.tracks().setTracksHidden (c.targets, true); view.updateScrollBars(); break;
         case 15: if (view.getActions().freezeTracks) view.getActions().freezeTracks (c.targets); break;
         case 16:
-            project.setTracksLanes (c.targets, ! track->lanes);
+            project.tracks().setTracksLanes (c.targets, ! track->lanes);
             view.updateScrollBars();
             view.requestRepaint();
             break;
@@ -157,21 +157,21 @@ void applyTrack (TimelineContext& view, const Context& c, int result)
         case 397:
         {
             const auto ids = dialogueTrackIds (project);
-            project.groupTracks (ids, project.addGroup (TRANS ("Dialoghi")));
+            project.tracks().groupTracks (ids, project.tracks().addGroup (TRANS ("Dialoghi")));
             break;
         }
         case 398: view.dialogs().newGroup (c.targets); break;
-        case 399: project.groupTracks (c.targets, 0); break;
+        case 399: project.tracks().groupTracks (c.targets, 0); break;
         case 490: view.dialogs().newVersion (id, false); break;
         case 491: view.dialogs().newVersion (id, true); break;
         case 492: view.dialogs().renameVersion (id, track->activeVersion); break;
-        case 493: project.deleteVersion (id, track->activeVersion); view.updateScrollBars(); break;
-        case 494: project.versionsToLanes (id); view.updateScrollBars(); break;
-        case 495: project.lanesToVersions (id); view.updateScrollBars(); break;
-        case 700: project.setTracksIcon (c.targets, 0, {}); break;
-        case 701: project.setTracksIcon (c.targets, -1, {}); break;
-        case 702: project.setTracksIcon (c.targets, 1, {}); break;
-        case 704: project.setTracksIcon (c.targets, 3, {}); break;
+        case 493: project.tracks().deleteVersion (id, track->activeVersion); view.updateScrollBars(); break;
+        case 494: project.tracks().versionsToLanes (id); view.updateScrollBars(); break;
+        case 495: project.tracks().lanesToVersions (id); view.updateScrollBars(); break;
+        case 700: project.tracks().setTracksIcon (c.targets, 0, {}); break;
+        case 701: project.tracks().setTracksIcon (c.targets, -1, {}); break;
+        case 702: project.tracks().setTracksIcon (c.targets, 1, {}); break;
+        case 704: project.tracks().setTracksIcon (c.targets, 3, {}); break;
         case 720: view.dialogs().chooseTrackImage (c.targets); break;
         default: break;
     }
@@ -186,9 +186,9 @@ void applyGroup (TimelineContext& view, const Context& c, int result)
 
     switch (result)
     {
-        case 1: project.setGroupCollapsed (c.groupId, ! group->collapsed); view.updateScrollBars(); break;
+        case 1: project.tracks().setGroupCollapsed (c.groupId, ! group->collapsed); view.updateScrollBars(); break;
         case 2: view.dialogs().renameGroup (c.groupId); break;
-        case 3: project.removeGroup (c.groupId); view.updateScrollBars(); break;
+        case 3: project.tracks().removeGroup (c.groupId); view.updateScrollBars(); break;
         default: break;
     }
 }
@@ -218,14 +218,14 @@ void applyVisibility (TimelineContext& view, const Context& c, int result)
     auto& project = view.getProject();
 
     if (result == 1)
-        project.showAllTracks();
+        project.tracks().showAllTracks();
     else if (result == 2)
-        project.hideEmptyTracks();
+        project.tracks().hideEmptyTracks();
     else if (result >= 100 && (size_t) (result - 100) < c.trackIds.size())
     {
         const auto id = c.trackIds[(size_t) (result - 100)];
         if (const auto* track = project.findTrack (id))
-            project.setTracksHidden ({ id }, ! track->hidden);
+            project.tracks().setTracksHidden ({ id }, ! track->hidden);
     }
     else
         return;
@@ -248,7 +248,7 @@ void applyControls (TimelineContext& view, int result)
 void ensureSelected (Project& project, juce::int64 clipId)
 {
     if (project.selection().clips.count (clipId) == 0)
-        project.setSelectedClips ({ clipId });
+        project.selector().setSelectedClips ({ clipId });
 }
 
 void applyClip (TimelineContext& view, const Context& c, int result)
@@ -283,7 +283,7 @@ void applyClip (TimelineContext& view, const Context& c, int result)
         case 17:
             if (clip != nullptr)
             {
-                project.toggleSoloLane (project.session().tracks[(size_t) trackIndex].id, view.clipLane (trackIndex, id));
+                project.tracks().toggleSoloLane (project.session().tracks[(size_t) trackIndex].id, view.clipLane (trackIndex, id));
                 view.requestRepaint();
             }
             break;
@@ -364,17 +364,17 @@ void applyExportBar (TimelineContext& view, const Context& c, int result)
         case 2:
             if (! hasLoopRegion (engine))
                 return;
-            project.setExportRange (engine.transport.loopStart(), engine.transport.loopEnd());
+            project.selector().setExportRange (engine.transport.loopStart(), engine.transport.loopEnd());
             break;
         case 3:
         {
             const auto* cue = project.cues().findCue (c.cueId);
             if (cue == nullptr)
                 return;
-            project.setExportRange (cue->in, cue->out);
+            project.selector().setExportRange (cue->in, cue->out);
             break;
         }
-        case 4: project.setExportRange (-1, -1); break;
+        case 4: project.selector().setExportRange (-1, -1); break;
         default: return;
     }
 
@@ -396,7 +396,7 @@ TimelineMenus::Menu TimelineMenus::trackMenu (int trackId) const
 
     if (const auto* track = project.findTrack (trackId))
     {
-        const auto selection = project.selectedTrackIds();
+        const auto selection = project.selector().selectedTrackIds();
         const bool clickedSelected = listHas (selection, trackId);
         c.targets = clickedSelected ? selection : std::vector<int> { trackId };
         const bool hasPicture = track->image.isValid();
@@ -416,7 +416,7 @@ TimelineMenus::Menu TimelineMenus::trackMenu (int trackId) const
         menu.addSubMenu (TRANS ("Icona"), icons);
 
         menu.addItem (2, TRANS ("Elimina traccia"));
-        menu.addItem (13, TRANS ("Blocca la traccia (Lock)"), true, project.isTrackLocked (trackId));
+        menu.addItem (13, TRANS ("Blocca la traccia (Lock)"), true, project.tracks().isTrackLocked (trackId));
         menu.addItem (14, TRANS ("Nascondi la traccia"));
         menu.addItem (380, TRANS ("Ritardo della traccia (Track Delay)..."));
 
@@ -595,7 +595,7 @@ TimelineMenus::Menu TimelineMenus::clipMenu (juce::int64 clipId) const
 
     if (project.selection().clips.count (clipId) == 0)
     {
-        project.setSelectedClips ({ clipId });
+        project.selector().setSelectedClips ({ clipId });
         project.sendChangeMessage();
     }
 

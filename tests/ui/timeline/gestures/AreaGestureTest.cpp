@@ -40,7 +40,7 @@ TEST_F (Area, ZoomBandFillsTheLanesAndAClickZoomsIn)
 TEST_F (Area, MarqueeSelectsWhatItTouchesAndEscapePutsTheSelectionBack)
 {
     const auto a = clip (0, 1.0, 1.0), b = clip (1, 4.0, 1.0);
-    project->setSelectedClips ({ b });
+    project->selector().setSelectedClips ({ b });
     const juce::Point<int> empty (xAt (3.0), view->trackTop (0) + 50);
 
     // Without Shift the press empties the selection; the band selects what it touches.

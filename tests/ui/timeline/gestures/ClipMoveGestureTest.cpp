@@ -48,7 +48,7 @@ TEST_F (ClipMove, MovesFromThreePixelsInOneUndoStepAndStopAtZero)
 
     // Three clips on two tracks dragged -5 s stop when the earliest reaches 0, spacing kept.
     const auto b = clip (0, 4.0, 1.0), c = clip (1, 1.0, 1.0);
-    project->setSelectedClips ({ a, b, c });
+    project->selector().setSelectedClips ({ a, b, c });
     const auto grab = body (a);
     gesture (grab, { shifted (grab, -100), shifted (grab, -500) });
     EXPECT_EQ (find (c).start, 0);
@@ -62,7 +62,7 @@ TEST_F (ClipMove, EscapePutsTheClipsAndTheirAutomationBackWithoutAnUndoStep)
     const auto a = clip (0, 2.0, 1.0), b = clip (1, 4.0, 1.0);
     track (0).volAuto = { { 1, 2 * second + 100, -6.0f } };
     fieldsOf (*project).nextPointId = 2;
-    project->setSelectedClips ({ a, b });
+    project->selector().setSelectedClips ({ a, b });
     const auto depth = undoDepth();
     const auto from = body (a);
 
@@ -101,7 +101,7 @@ TEST_F (ClipMove, ClipsOfOneTrackBelowTheLastLandOnANewTrackWithTheirAutomation)
     const auto below = view->trackTop (3) + 96 + 40;
 
     // Two tracks: held at the last track, no hint.
-    project->setSelectedClips ({ a, c });
+    project->selector().setSelectedClips ({ a, c });
     press (body (a));
     dragTo ({ body (a).x, below });
     ASSERT_NE (gestureAs<ClipMoveGesture>(), nullptr);
@@ -115,7 +115,7 @@ TEST_F (ClipMove, ClipsOfOneTrackBelowTheLastLandOnANewTrackWithTheirAutomation)
 
     // One track, 10 px right: the hint shows, and the release makes a fifth track holding
     // both at their new times, with their automation.
-    project->setSelectedClips ({ a, b });
+    project->selector().setSelectedClips ({ a, b });
     press (body (a));
     dragTo ({ body (a).x + 10, below });
     ASSERT_NE (gestureAs<ClipMoveGesture>(), nullptr);
@@ -145,7 +145,7 @@ TEST_F (ClipMove, ClipsOfOneTrackBelowTheLastLandOnANewTrackWithTheirAutomation)
 TEST_F (ClipMove, ShuffleReleasePushesLaterClipsRight)
 {
     const auto a = clip (0, 1.0, 2.0), b = clip (0, 4.0, 2.0), c = clip (0, 6.5, 1.0);
-    project->setEditMode (editShuffle);
+    project->selector().setEditMode (editShuffle);
     const auto depth = undoDepth();
 
     const auto from = body (a);

@@ -63,7 +63,7 @@ TEST_F (Points, ClipGainActsFromTwoPixelsWithinItsLimitsAndEscapeRestoresEveryCl
     EXPECT_EQ (view->activeGesture(), nullptr);
 
     // Both selected clips change together; Escape puts both back.
-    project->setSelectedClips ({ a, b });
+    project->selector().setSelectedClips ({ a, b });
     press (handle);
     dragTo (shifted (handle, 0, -10));
     EXPECT_FLOAT_EQ (find (a).gainDb, -38.0f);

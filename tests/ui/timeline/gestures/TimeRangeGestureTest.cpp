@@ -10,7 +10,7 @@ using TimeRange = TimelineMouseFixture;
 
 TEST_F (TimeRange, ExportRangeUnderFourPixelsIsClearedAndEscapeKeepsTheOldOne)
 {
-    project->setExportRange (2 * second, 5 * second);
+    project->selector().setExportRange (2 * second, 5 * second);
     gesture ({ xAt (8.0), 6 }, { { xAt (8.0) + 3, 6 } });
     EXPECT_EQ (project->settings().exportIn, -1);
     EXPECT_EQ (project->settings().exportOut, -1);

@@ -100,7 +100,7 @@ TEST_F (TimelineLayers, ACommitOnOneTrackPaintsThatRowAgainAndNoOther)
 
     // A change message without an edit (a selection) paints the lanes again.
     const auto lanesAfterCommit = view->laneLayer().renders();
-    project->setSelectedClips ({ track (0).clips[0].id });
+    project->selector().setSelectedClips ({ track (0).clips[0].id });
     project->sendChangeMessage();
     EXPECT_TRUE (test::runMessageLoopUntil ([&] { return view->laneLayer().renders() > lanesAfterCommit; }, 30000));
 
