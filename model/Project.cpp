@@ -67,13 +67,6 @@ void Project::setTakeFades (int inMs, int outMs)
 
 void Project::setEditMode (int mode) { context.selection.editMode = mode; }
 
-void Project::markRestoredFrom (const juce::File& file)
-{
-    context.currentFile = file;
-    context.modified = true;
-    sendChangeMessage();
-}
-
 //==============================================================================
 void Project::pushUndo()
 {
