@@ -390,7 +390,7 @@ void pictureWhileRecording (benchmark::State& state)
         }
 
         bool attached = false;
-        p.setVideo (film().file, [&] (juce::String) { attached = true; });
+        p.files().setVideo (film().file, [&] (juce::String) { attached = true; });
         auto& viewer = main.getVideoPane().viewer;
         if (! runUntil ([&] { return attached && viewer.isVideoReady(); }, 120000))
         {

@@ -144,7 +144,7 @@ void largeSession (benchmark::State& state)
     {
         const auto root = parent.getNonexistentChildFile ("quillory-bench-scale", "", false);
         const auto sessionFile = root.getChildFile ("Film").getChildFile ("Film.qly");
-        const auto media = Project::mediaFolderFor (sessionFile);
+        const auto media = ProjectFiles::mediaFolderFor (sessionFile);
         const auto length = (juce::int64) minutes * 60 * (juce::int64) rate;
 
         struct Cleanup
@@ -189,14 +189,14 @@ void largeSession (benchmark::State& state)
                 fieldsOf (project).session.tracks.back().clips.push_back (clip);
             }
             juce::String error;
-            if (! project.save (sessionFile, error))
+            if (! project.files().save (sessionFile, error))
             {
                 state.SkipWithError (error.toRawUTF8());
                 return;
             }
         }
 
-        const auto cache = Project::cacheFolderFor (sessionFile);
+        const auto cache = ProjectFiles::cacheFolderFor (sessionFile);
         if (juce::SystemStats::getEnvironmentVariable ("QUILLORY_BENCH_SCALE_IN_MEMORY", {}) == "1")
             cache.replaceWithText ("no cache folder");
 

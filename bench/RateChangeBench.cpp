@@ -72,7 +72,7 @@ void rateChangeTwentyMinutes (benchmark::State& state)
     project.newSession (false);
 
     bool imported = false;
-    project.importFiles (source.files, -1, 0, [&] (juce::StringArray) { imported = true; });
+    project.files().importFiles (source.files, -1, 0, [&] (juce::StringArray) { imported = true; });
     while (! imported || project.getPendingJobs() > 0)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     if (project.session().tracks.size() != (size_t) fileCount)
@@ -90,7 +90,7 @@ void rateChangeTwentyMinutes (benchmark::State& state)
         const auto start = juce::Time::getMillisecondCounterHiRes();
         {
             GapWatch watch;
-            project.setSampleRate (target, [&] (juce::String) { done = true; });
+            project.files().setSampleRate (target, [&] (juce::String) { done = true; });
             while (! done)
                 juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
             longestGap = std::max (longestGap, watch.longest);

@@ -1,8 +1,8 @@
 // Writing and reading a large session file: 100 tracks, 5,000 clips on 20 source files,
 // 500 cues and four automation lanes of 250 points on every track. The write is
-// Project::save (tree, text, temporary file, rename); the read is readSessionFile with
+// ProjectFiles::save (tree, text, temporary file, rename); the read is readSessionFile with
 // its parse, every track and clip, and the decoding of the 20 short sources (once each).
-// The autosave's copy: the old path, Project::saveCopy of the same session on the message
+// The autosave's copy: the old path, ProjectFiles::saveCopy of the same session on the message
 // thread (tree, text, file, rename), with and without the automation lanes, stands as the
 // anchor of the autosave's message-thread time now, AutosaveWriter::write taking the copy
 // and launching the job (goal: under 10 ms); the job's own time is reported beside it.
@@ -123,7 +123,7 @@ void sessionFileWrite (benchmark::State& state)
     for (auto _ : state)
     {
         juce::String error;
-        if (! s.project->save (s.file, error))
+        if (! s.project->files().save (s.file, error))
             state.SkipWithError (error.toRawUTF8());
     }
     state.counters["file_MB"] = (double) s.file.getSize() / (1024.0 * 1024.0);
@@ -133,7 +133,7 @@ void sessionFileRead (benchmark::State& state)
 {
     LargeSession s;
     juce::String error;
-    s.project->save (s.file, error);
+    s.project->files().save (s.file, error);
 
     size_t clips = 0;
     for (auto _ : state)
@@ -155,7 +155,7 @@ void sessionAutosaveCopy (benchmark::State& state)
     for (auto _ : state)
     {
         juce::String error;
-        if (! s.project->saveCopy (copy, error))
+        if (! s.project->files().saveCopy (copy, error))
             state.SkipWithError (error.toRawUTF8());
     }
     state.counters["file_MB"] = (double) copy.getSize() / (1024.0 * 1024.0);
@@ -192,7 +192,7 @@ void sessionFileWriteAndRead (benchmark::State& state)
     for (auto _ : state)
     {
         juce::String error;
-        if (! s.project->save (s.file, error))
+        if (! s.project->files().save (s.file, error))
             state.SkipWithError (error.toRawUTF8());
         auto result = readSessionFile (*s.project, s.file, rate, s.formats, 0, {});
         benchmark::DoNotOptimize (result.session.get());

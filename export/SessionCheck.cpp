@@ -49,8 +49,8 @@ std::vector<Issue> run (const Project& project)
     for (const auto& asset : relink::missingAssets (session))
         add (2, TRANS ("File mancante: ") + asset->file.getFullPathName() + TRANS ("  (File > Ricollega i media)"));
 
-    if (project.getMissingVideoPath().isNotEmpty() && session.video == nullptr)
-        add (2, TRANS ("Video mancante: ") + project.getMissingVideoPath() + TRANS ("  (File > Ricollega i media)"));
+    if (project.files().getMissingVideoPath().isNotEmpty() && session.video == nullptr)
+        add (2, TRANS ("Video mancante: ") + project.files().getMissingVideoPath() + TRANS ("  (File > Ricollega i media)"));
 
     for (const auto& track : session.tracks)
     {

@@ -108,7 +108,7 @@ juce::File saveVersion (const Project& project, const juce::String& note, juce::
                                            + "_" + stamp + ".qly");
     } while (file.exists() || noteFileOf (file).exists());
 
-    if (! project.saveCopy (file, error))
+    if (! project.files().saveCopy (file, error))
         return {};
 
     if (text.isNotEmpty())

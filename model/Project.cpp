@@ -26,13 +26,6 @@ Project::~Project()
 //==============================================================================
 void Project::setSettings (const SessionSettings& values) { context.settings = values; }
 
-void Project::markRestoredFrom (const juce::File& file)
-{
-    context.currentFile = file;
-    context.modified = true;
-    sendChangeMessage();
-}
-
 //==============================================================================
 void Project::pushUndo()
 {

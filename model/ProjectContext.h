@@ -152,7 +152,7 @@ public:
     void applyDefaultFades (Clip& clip) const;
 
     /** Where the decoded audio of the session's media is cached (see
-        Project::cacheFolderFor): that of the current file. */
+        ProjectFiles::cacheFolderFor): that of the current file. */
     juce::File cacheFolder() const;
 
     // Shared by the parts

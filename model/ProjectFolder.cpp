@@ -1,4 +1,4 @@
-#include "model/Project.h"
+#include "model/ProjectFiles.h"
 
 #include "base/ChildFile.h"
 #include "media/AssetCache.h"
@@ -41,7 +41,7 @@ void repoint (const std::shared_ptr<Asset>& asset, const std::map<juce::String, 
 }
 } // namespace
 
-juce::File Project::mediaFolderFor (const juce::File& sessionFile)
+juce::File ProjectFiles::mediaFolderFor (const juce::File& sessionFile)
 {
     const auto folder = sessionFile.getParentDirectory();
     const auto name = sessionFile.getFileNameWithoutExtension();
@@ -52,7 +52,7 @@ juce::File Project::mediaFolderFor (const juce::File& sessionFile)
     return childFile (folder, name + "_media");
 }
 
-juce::File Project::cacheFolderFor (const juce::File& sessionFile)
+juce::File ProjectFiles::cacheFolderFor (const juce::File& sessionFile)
 {
     if (sessionFile == juce::File() || ! mediaFolderFor (sessionFile).isDirectory())
         return userAssetCacheFolder();
@@ -62,9 +62,9 @@ juce::File Project::cacheFolderFor (const juce::File& sessionFile)
     return childFile (folder, folder.getFileName() == name ? juce::String ("Cache") : name + "_cache");
 }
 
-juce::File ProjectContext::cacheFolder() const { return Project::cacheFolderFor (currentFile); }
+juce::File ProjectContext::cacheFolder() const { return ProjectFiles::cacheFolderFor (currentFile); }
 
-juce::File Project::mediaFolder (const juce::String& sub) const
+juce::File ProjectFiles::mediaFolder (const juce::String& sub) const
 {
     const auto folder = context.currentFile == juce::File()
                             ? juce::File::getSpecialLocation (juce::File::userMusicDirectory).getChildFile ("Quillory").getChildFile (sub)
@@ -73,7 +73,7 @@ juce::File Project::mediaFolder (const juce::String& sub) const
     return folder;
 }
 
-void Project::saveToFolder (const juce::File& folder, std::function<void (juce::String)> onDone, juce::String name)
+void ProjectFiles::saveToFolder (const juce::File& folder, std::function<void (juce::String)> onDone, juce::String name)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
@@ -83,7 +83,7 @@ void Project::saveToFolder (const juce::File& folder, std::function<void (juce::
     auto tree = toVar();
     const auto launchEdits = context.editCount;
 
-    runAsync ([this, tree, folder, name, launchEdits, onDone = std::move (onDone)] (const JobStamp&) mutable -> JobLauncher::Completion
+    context.runAsync ([this, tree, folder, name, launchEdits, onDone = std::move (onDone)] (const JobStamp&) mutable -> JobLauncher::Completion
     {
         juce::StringArray lines;
 
@@ -104,7 +104,7 @@ void Project::saveToFolder (const juce::File& folder, std::function<void (juce::
 
         for (auto& path : paths)
         {
-            setJobStatus (*this, status, (float) count++ / total * 0.95f);
+            setJobStatus (context, status, (float) count++ / total * 0.95f);
 
             const auto source = fileOfPath (path);
             if (! source.existsAsFile())
@@ -136,7 +136,7 @@ void Project::saveToFolder (const juce::File& folder, std::function<void (juce::
         if (! writeSessionFile (sessionFile, tree))
             lines.add (TRANS ("Impossibile scrivere ") + sessionFile.getFullPathName());
 
-        setJobStatus (*this, {}, -1.0f);
+        setJobStatus (context, {}, -1.0f);
 
         return [this, places = std::move (places), sessionFile, text = lines.joinIntoString ("\n"),
                 launchEdits, onDone = std::move (onDone)] (JobFate fate)
@@ -170,7 +170,7 @@ void Project::saveToFolder (const juce::File& folder, std::function<void (juce::
                 else
                     context.modified = false;
 
-                sendChangeMessage();
+                context.frame.announceChange();
             }
 
             if (onDone)
@@ -179,7 +179,7 @@ void Project::saveToFolder (const juce::File& folder, std::function<void (juce::
     });
 }
 
-void Project::moveMediaFiles (const std::vector<MediaMove>& moves)
+void ProjectFiles::moveMediaFiles (const std::vector<MediaMove>& moves)
 {
     if (moves.empty())
         return;
@@ -193,7 +193,7 @@ void Project::moveMediaFiles (const std::vector<MediaMove>& moves)
     }
     context.modified = true;
     ++context.editCount;
-    sendChangeMessage();
+    context.frame.announceChange();
 }
 
 } // namespace vesk

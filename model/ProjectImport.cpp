@@ -1,4 +1,4 @@
-#include "model/Project.h"
+#include "model/ProjectFiles.h"
 
 #include "media/AssetLoader.h"
 #include "model/EditScope.h"
@@ -7,15 +7,15 @@
 namespace vesk
 {
 
-void Project::importFiles (juce::Array<juce::File> files, int trackId, juce::int64 position,
-                           std::function<void (juce::StringArray)> done)
+void ProjectFiles::importFiles (juce::Array<juce::File> files, int trackId, juce::int64 position,
+                                std::function<void (juce::StringArray)> done)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
     auto* formats = &context.formatManager;
 
     // Clips decoded at the launch's rate are placed only if the session still runs at it.
-    runAsync ([this, files = std::move (files), formats, trackId, position,
+    context.runAsync ([this, files = std::move (files), formats, trackId, position,
                cache = cacheFolder(), done = std::move (done)] (const JobStamp& launch) mutable -> JobLauncher::Completion
     {
         const auto launchRate = launch.sampleRate;
@@ -32,19 +32,19 @@ void Project::importFiles (juce::Array<juce::File> files, int trackId, juce::int
             if (n >= 2)
                 status << "  (" << (i + 1) << "/" << n << ")";
 
-            setJobStatus (*this, status, (float) i / denominator);
+            setJobStatus (context, status, (float) i / denominator);
 
             juce::String error;
             auto asset = loadAsset (*formats, file, launchRate, error,
                                     [this, &status, i, denominator] (float x)
-                                    { setJobStatus (*this, status, ((float) i + x) / denominator); }, cache);
+                                    { setJobStatus (context, status, ((float) i + x) / denominator); }, cache);
             if (asset != nullptr)
                 assets.push_back (std::move (asset));
             else
                 errors.add (error);
         }
 
-        setJobStatus (*this, {}, -1.0f);
+        setJobStatus (context, {}, -1.0f);
 
         return [this, assets = std::move (assets), errors, trackId, position,
                 done = std::move (done)] (JobFate fate) mutable
@@ -59,10 +59,10 @@ void Project::importFiles (juce::Array<juce::File> files, int trackId, juce::int
             }
             else if (! assets.empty())
             {
-                EditScope edit (*this);
+                EditScope edit (context.frame);
                 edit.change();
 
-                const auto targetIndex = trackId >= 0 ? trackIndex (trackId) : -1;
+                const auto targetIndex = trackId >= 0 ? context.trackIndex (trackId) : -1;
                 const auto first = targetIndex >= 0 ? targetIndex : (int) context.session.tracks.size();
                 const auto autoFade = context.selection.autoFadeMs > 0 ? (juce::int64) ((double) context.selection.autoFadeMs * context.sampleRate / 1000.0) : 0;
 

@@ -15,17 +15,17 @@ constexpr int maxLoadAttempt = 3;
 constexpr int thumbnailHeight = 56;
 } // namespace
 
-void Project::loadSession (const juce::File& file, std::function<void (juce::String)> onDone, int attempt)
+void ProjectFiles::loadSession (const juce::File& file, std::function<void (juce::String)> onDone, int attempt)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
     const auto rate = context.sampleRate;
     auto* formats = &context.formatManager;
 
-    runAsync ([this, file, rate, formats, attempt, onDone = std::move (onDone)] (const JobStamp&) mutable -> JobLauncher::Completion
+    context.runAsync ([this, file, rate, formats, attempt, onDone = std::move (onDone)] (const JobStamp&) mutable -> JobLauncher::Completion
     {
-        auto result = std::make_shared<LoadResult> (readSessionFile (*this, file, rate, *formats, attempt, std::move (onDone)));
-        result->project = this;
+        auto result = std::make_shared<LoadResult> (readSessionFile (project, file, rate, *formats, attempt, std::move (onDone)));
+        result->project = &project;
 
         return [this, result] (JobFate)
         {
@@ -81,10 +81,10 @@ void Project::loadSession (const juce::File& file, std::function<void (juce::Str
                 applyLoadedSettings (r);
 
                 context.revisionsDue = true;
-                publish();
+                context.frame.publish();
 
                 context.modified = false;
-                context.quietUntil = juce::Time::getMillisecondCounterHiRes() + quietPeriodMs;
+                context.quietUntil = juce::Time::getMillisecondCounterHiRes() + Project::quietPeriodMs;
                 if (context.links.listener != nullptr)
                     context.links.listener->sessionLoaded (context.session);
                 context.modified = false;
@@ -99,25 +99,25 @@ void Project::loadSession (const juce::File& file, std::function<void (juce::Str
     });
 }
 
-void Project::startThumbnails (std::shared_ptr<VideoAsset> video)
+void ProjectFiles::startThumbnails (std::shared_ptr<VideoAsset> video)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
     auto flag = context.alive;
 
-    runAsync ([this, video, flag] (const JobStamp&) -> JobLauncher::Completion
+    context.runAsync ([this, video, flag] (const JobStamp&) -> JobLauncher::Completion
     {
         const auto status = TRANS ("Carico il video: miniature");
-        setJobStatus (*this, status, 0.02f);
+        setJobStatus (context, status, 0.02f);
 
         const auto interval = juce::jmax (1.0e-3, video->thumbnailInterval);
         const auto count = juce::jmax (0, (int) std::ceil (video->duration / interval));
 
         auto images = video::makeThumbnails (video->file, interval, count, thumbnailHeight,
-                                             [this, status] (float x) { setJobStatus (*this, status, 0.02f + 0.9f * x); },
+                                             [this, status] (float x) { setJobStatus (context, status, 0.02f + 0.9f * x); },
                                              [flag] { return ! flag->load(); });
 
-        setJobStatus (*this, {}, -1.0f);
+        setJobStatus (context, {}, -1.0f);
 
         return [video, images = std::move (images)] (JobFate) mutable
         {

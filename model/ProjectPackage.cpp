@@ -191,7 +191,7 @@ juce::String checkArchive (const juce::File& archive, juce::ZipFile& zip, const 
 
 } // namespace
 
-void Project::exportPackage (const juce::File& file, const std::vector<int>& trackIds, std::function<void (juce::String)> onDone)
+void ProjectFiles::exportPackage (const juce::File& file, const std::vector<int>& trackIds, std::function<void (juce::String)> onDone)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
@@ -206,7 +206,7 @@ void Project::exportPackage (const juce::File& file, const std::vector<int>& tra
         return;
     }
 
-    runAsync ([this, tree, file, onDone = std::move (onDone)] (const JobStamp&) mutable -> JobLauncher::Completion
+    context.runAsync ([this, tree, file, onDone = std::move (onDone)] (const JobStamp&) mutable -> JobLauncher::Completion
     {
         juce::StringArray lines;
 
@@ -217,7 +217,7 @@ void Project::exportPackage (const juce::File& file, const std::vector<int>& tra
         const auto media = work.getFolder().getChildFile ("Media");
         if (! work.exists() || ! media.createDirectory())
         {
-            setJobStatus (*this, {}, -1.0f);
+            setJobStatus (context, {}, -1.0f);
             lines.add (TRANS ("Impossibile scrivere ") + file.getFullPathName());
             return [text = lines.joinIntoString ("\n"), onDone = std::move (onDone)] (JobFate) { if (onDone) onDone (text); };
         }
@@ -229,7 +229,7 @@ void Project::exportPackage (const juce::File& file, const std::vector<int>& tra
 
         for (auto& path : paths)
         {
-            setJobStatus (*this, status, (float) number / total * 0.8f);
+            setJobStatus (context, status, (float) number / total * 0.8f);
             ++number;
 
             // Only regular files: a FIFO or a device could block the copy for ever.
@@ -282,7 +282,7 @@ void Project::exportPackage (const juce::File& file, const std::vector<int>& tra
             }
         }
 
-        setJobStatus (*this, {}, -1.0f);
+        setJobStatus (context, {}, -1.0f);
 
         return [text = lines.joinIntoString ("\n"), onDone = std::move (onDone)] (JobFate)
         {
@@ -292,13 +292,13 @@ void Project::exportPackage (const juce::File& file, const std::vector<int>& tra
     });
 }
 
-void Project::importTrackArchive (const juce::File& archive, const juce::File& folder, std::function<void (juce::String)> onDone)
+void ProjectFiles::importTrackArchive (const juce::File& archive, const juce::File& folder, std::function<void (juce::String)> onDone)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    runAsync ([this, archive, folder, onDone = std::move (onDone)] (const JobStamp& launch) mutable -> JobLauncher::Completion
+    context.runAsync ([this, archive, folder, onDone = std::move (onDone)] (const JobStamp& launch) mutable -> JobLauncher::Completion
     {
-        setJobStatus (*this, TRANS ("Apro l'archivio"), 0.1f);
+        setJobStatus (context, TRANS ("Apro l'archivio"), 0.1f);
 
         // Only a regular file: a FIFO would block this thread for ever. The folder is new,
         // and whatever stops the unpack takes it away again.
@@ -320,7 +320,7 @@ void Project::importTrackArchive (const juce::File& archive, const juce::File& f
             }
         }
 
-        setJobStatus (*this, {}, -1.0f);
+        setJobStatus (context, {}, -1.0f);
 
         return [this, folder, text, launch, onDone = std::move (onDone)] (JobFate) mutable
         {
@@ -341,7 +341,7 @@ void Project::importTrackArchive (const juce::File& archive, const juce::File& f
             const auto before = temporary.getGeneration();
             auto flag = context.alive;
 
-            temporary.loadSession (sessionFile, [this, flag, holder, before, launch, folder, onDone] (juce::String loadText)
+            temporary.files().loadSession (sessionFile, [this, flag, holder, before, launch, folder, onDone] (juce::String loadText)
             {
                 auto& loaded = **holder;
                 const bool read = loaded.getGeneration() != before;
@@ -377,7 +377,7 @@ void Project::importTrackArchive (const juce::File& archive, const juce::File& f
     });
 }
 
-void Project::mergeTracksFrom (Project& other)
+void ProjectFiles::mergeTracksFrom (Project& other)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
@@ -385,7 +385,7 @@ void Project::mergeTracksFrom (Project& other)
         return;
 
     {
-        EditScope edit (*this);
+        EditScope edit (context.frame);
         edit.change();
 
         int firstId = 0;

@@ -1,4 +1,4 @@
-#include "model/Project.h"
+#include "model/ProjectFiles.h"
 
 #include "media/AssetLoader.h"
 #include "model/JobStatus.h"
@@ -129,7 +129,7 @@ struct RateConversion
 };
 } // namespace
 
-void Project::setSampleRate (double newRate, std::function<void (juce::String)> done)
+void ProjectFiles::setSampleRate (double newRate, std::function<void (juce::String)> done)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
@@ -160,7 +160,7 @@ void Project::setSampleRate (double newRate, std::function<void (juce::String)> 
 
     auto* formats = &context.formatManager;
 
-    runAsync ([this, files = std::move (files), formats, newRate, cache = cacheFolder(),
+    context.runAsync ([this, files = std::move (files), formats, newRate, cache = cacheFolder(),
                done = std::move (done)] (const JobStamp&) mutable -> JobLauncher::Completion
     {
         std::map<juce::String, std::shared_ptr<Asset>> loaded;
@@ -169,14 +169,14 @@ void Project::setSampleRate (double newRate, std::function<void (juce::String)> 
 
         for (size_t i = 0; i < files.size(); ++i)
         {
-            setJobStatus (*this, status, (float) i / total);
+            setJobStatus (context, status, (float) i / total);
             juce::String ignored;
             loaded[files[i].getFullPathName()] = loadAsset (*formats, files[i], newRate, ignored,
                                                             [this, &status, i, total] (float x)
-                                                            { setJobStatus (*this, status, ((float) i + x) / total); },
+                                                            { setJobStatus (context, status, ((float) i + x) / total); },
                                                             cache);
         }
-        setJobStatus (*this, {}, -1.0f);
+        setJobStatus (context, {}, -1.0f);
 
         return [this, loaded = std::move (loaded), newRate, done = std::move (done)] (JobFate fate) mutable
         {
@@ -200,7 +200,7 @@ void Project::setSampleRate (double newRate, std::function<void (juce::String)> 
     });
 }
 
-juce::String Project::applySampleRate (double newRate, std::map<juce::String, std::shared_ptr<Asset>> loaded)
+juce::String ProjectFiles::applySampleRate (double newRate, std::map<juce::String, std::shared_ptr<Asset>> loaded)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
@@ -238,15 +238,15 @@ juce::String Project::applySampleRate (double newRate, std::map<juce::String, st
 
     // The export range is a range of the timeline like any other.
     if (context.settings.exportIn != -1)
-        storedSettings().exportIn = conversion.convert (context.settings.exportIn);
+        context.settings.exportIn = conversion.convert (context.settings.exportIn);
     if (context.settings.exportOut != -1)
-        storedSettings().exportOut = conversion.convert (context.settings.exportOut);
+        context.settings.exportOut = conversion.convert (context.settings.exportOut);
 
     context.sampleRate = newRate;
     context.undoStack.clear();
     context.redoStack.clear();
     context.recentCopies.clear();   // their audio is at the old rate
-    commit();
+    context.frame.commit();
 
     return conversion.messages.joinIntoString ("\n");
 }

@@ -1,4 +1,4 @@
-#include "model/Project.h"
+#include "model/ProjectFiles.h"
 
 #include "model/SessionAssets.h"
 #include "model/SessionFile.h"
@@ -6,17 +6,17 @@
 namespace vesk
 {
 
-juce::var Project::toVar() const
+juce::var ProjectFiles::toVar() const
 {
     return sessionCopyToVar (copyForSave());
 }
 
-SessionCopy Project::copyForSave() const
+SessionCopy ProjectFiles::copyForSave() const
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
     SessionCopy copy;
-    copy.settings = settings();
+    copy.settings = context.settings;
     copy.sampleRate = context.sampleRate;
     context.session.cloneForSave (copy.session);
     copy.viewPresets = context.viewPresets;
@@ -43,7 +43,7 @@ SessionCopy Project::copyForSave() const
     return copy;
 }
 
-bool Project::save (const juce::File& file, juce::String& error)
+bool ProjectFiles::save (const juce::File& file, juce::String& error)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
@@ -55,11 +55,18 @@ bool Project::save (const juce::File& file, juce::String& error)
 
     context.currentFile = file;
     context.modified = false;
-    sendChangeMessage();
+    context.frame.announceChange();
     return true;
 }
 
-bool Project::saveCopy (const juce::File& file, juce::String& error) const
+void ProjectFiles::markRestoredFrom (const juce::File& file)
+{
+    context.currentFile = file;
+    context.modified = true;
+    context.frame.announceChange();
+}
+
+bool ProjectFiles::saveCopy (const juce::File& file, juce::String& error) const
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
@@ -73,12 +80,12 @@ bool Project::saveCopy (const juce::File& file, juce::String& error) const
     return true;
 }
 
-void Project::applyLoadedSettings (const LoadResult& r)
+void ProjectFiles::applyLoadedSettings (const LoadResult& r)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
     context.settings = r;
-    storedSettings().tcFormat = juce::jlimit (0, (int) timecodeFormats.size() - 1, r.tcFormat);
+    context.settings.tcFormat = juce::jlimit (0, (int) timecodeFormats.size() - 1, r.tcFormat);
 
     context.viewPresets = readViewPresets (r.viewPresets);
     context.visConfigs = readVisConfigs (r.visConfigs);

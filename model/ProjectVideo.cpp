@@ -1,4 +1,4 @@
-#include "model/Project.h"
+#include "model/ProjectFiles.h"
 
 #include "media/AssetLoader.h"
 #include "model/EditScope.h"
@@ -20,7 +20,7 @@ constexpr double maxVideoOffset = 30.0;
 const juce::Colour guideColour (0xff6fbf73);
 
 // A video record from a probe, with its thumbnails (progress x shown as from + span * x).
-std::shared_ptr<VideoAsset> makeVideoRecord (Project& project, const juce::File& file, const video::VideoInfo& info,
+std::shared_ptr<VideoAsset> makeVideoRecord (ProjectContext& context, const juce::File& file, const video::VideoInfo& info,
                                              const juce::String& status, float from, float span,
                                              const std::shared_ptr<std::atomic<bool>>& alive)
 {
@@ -32,10 +32,10 @@ std::shared_ptr<VideoAsset> makeVideoRecord (Project& project, const juce::File&
     video->height = info.height;
     video->thumbnailInterval = juce::jmax (1.0, std::ceil (info.duration / 240.0));
 
-    setJobStatus (project, status, from);
+    setJobStatus (context, status, from);
     const auto count = (int) std::ceil (info.duration / video->thumbnailInterval);
     video->thumbnails = video::makeThumbnails (file, video->thumbnailInterval, count, thumbnailHeight,
-                                               [&project, status, from, span] (float x) { setJobStatus (project, status, from + span * x); },
+                                               [&context, status, from, span] (float x) { setJobStatus (context, status, from + span * x); },
                                                [alive] { return ! alive->load(); });
     return video;
 }
@@ -51,22 +51,22 @@ void shiftSourcePositions (Clip& clip, juce::int64 by)
 }
 } // namespace
 
-void Project::setVideo (const juce::File& file, std::function<void (juce::String)> done)
+void ProjectFiles::setVideo (const juce::File& file, std::function<void (juce::String)> done)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
     auto* formats = &context.formatManager;
     auto flag = context.alive;
 
-    runAsync ([this, file, formats, flag, cache = cacheFolder(),
+    context.runAsync ([this, file, formats, flag, cache = cacheFolder(),
                done = std::move (done)] (const JobStamp& launch) mutable -> JobLauncher::Completion
     {
-        setJobStatus (*this, TRANS ("Carico il video: lettura delle informazioni"), 0.01f);
+        setJobStatus (context, TRANS ("Carico il video: lettura delle informazioni"), 0.01f);
         const auto info = video::probe (file);
 
         if (! info.valid)
         {
-            setJobStatus (*this, {}, -1.0f);
+            setJobStatus (context, {}, -1.0f);
             return [error = info.error, done = std::move (done)] (JobFate)
             {
                 if (done)
@@ -74,22 +74,22 @@ void Project::setVideo (const juce::File& file, std::function<void (juce::String
             };
         }
 
-        auto video = makeVideoRecord (*this, file, info, TRANS ("Carico il video: miniature"), 0.03f, 0.37f, flag);
+        auto video = makeVideoRecord (context, file, info, TRANS ("Carico il video: miniature"), 0.03f, 0.37f, flag);
 
         std::shared_ptr<Asset> audio;
         juce::String message;
         if (info.hasAudio)
         {
             const auto status = TRANS ("Carico il video: audio");
-            setJobStatus (*this, status, 0.4f);
+            setJobStatus (context, status, 0.4f);
             juce::String error;
             audio = loadAsset (*formats, file, launch.sampleRate, error,
-                               [this, status] (float x) { setJobStatus (*this, status, 0.4f + 0.6f * x); }, cache);
+                               [this, status] (float x) { setJobStatus (context, status, 0.4f + 0.6f * x); }, cache);
             if (audio == nullptr)
                 message = TRANS ("Il video e' stato caricato, ma non riesco a estrarne l'audio: ") + error;
         }
 
-        setJobStatus (*this, {}, -1.0f);
+        setJobStatus (context, {}, -1.0f);
 
         return [this, video, audio, message, info, done = std::move (done)] (JobFate fate)
         {
@@ -108,12 +108,12 @@ void Project::setVideo (const juce::File& file, std::function<void (juce::String
             }
 
             {
-                EditScope edit (*this);
+                EditScope edit (context.frame);
                 edit.change();
                 context.session.video = video;
 
-                if (info.fpsKnown && std::abs (info.fps - timecodeFormat().fps) > 0.01)
-                    storedSettings().tcFormat = timecodeFormatForFps (info.fps);
+                if (info.fpsKnown && std::abs (info.fps - context.timecodeFormat().fps) > 0.01)
+                    context.settings.tcFormat = timecodeFormatForFps (info.fps);
 
                 if (audio != nullptr)
                 {
@@ -144,19 +144,19 @@ void Project::setVideo (const juce::File& file, std::function<void (juce::String
     });
 }
 
-void Project::removeVideo()
+void ProjectFiles::removeVideo()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
     if (context.session.video == nullptr)
         return;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
     context.session.video = nullptr;
 }
 
-void Project::setVideoOffset (double seconds)
+void ProjectFiles::setVideoOffset (double seconds)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
@@ -169,30 +169,30 @@ void Project::setVideoOffset (double seconds)
 
     // The record is shared with the undo copies and the engine's session: all see it at once.
     context.session.video->offset.store (value);
-    markModified();
+    context.frame.markModified();
 }
 
-void Project::relinkVideo (const juce::File& file, std::function<void (juce::String)> done)
+void ProjectFiles::relinkVideo (const juce::File& file, std::function<void (juce::String)> done)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
     const auto offset = context.missingVideoOffset;
     auto flag = context.alive;
 
-    runAsync ([this, file, offset, flag, done = std::move (done)] (const JobStamp&) mutable -> JobLauncher::Completion
+    context.runAsync ([this, file, offset, flag, done = std::move (done)] (const JobStamp&) mutable -> JobLauncher::Completion
     {
         const auto status = TRANS ("Ricollego il video");
-        setJobStatus (*this, status, 0.01f);
+        setJobStatus (context, status, 0.01f);
         const auto info = video::probe (file);
 
         std::shared_ptr<VideoAsset> video;
         if (info.valid)
         {
-            video = makeVideoRecord (*this, file, info, TRANS ("Ricollego il video: miniature"), 0.02f, 0.95f, flag);
+            video = makeVideoRecord (context, file, info, TRANS ("Ricollego il video: miniature"), 0.02f, 0.95f, flag);
             video->offset.store (offset);
         }
 
-        setJobStatus (*this, {}, -1.0f);
+        setJobStatus (context, {}, -1.0f);
 
         return [this, video, error = info.error, done = std::move (done)] (JobFate fate)
         {
@@ -211,7 +211,7 @@ void Project::relinkVideo (const juce::File& file, std::function<void (juce::Str
             }
 
             {
-                EditScope edit (*this);
+                EditScope edit (context.frame);
                 edit.change();
                 context.session.video = video;
                 context.missingVideoPath.clear();
@@ -223,30 +223,30 @@ void Project::relinkVideo (const juce::File& file, std::function<void (juce::Str
     });
 }
 
-void Project::setClipAsset (juce::int64 clipId, std::shared_ptr<Asset> asset)
+void ProjectFiles::setClipAsset (juce::int64 clipId, std::shared_ptr<Asset> asset)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (asset == nullptr || findClip (clipId) == nullptr)
+    if (asset == nullptr || context.findClip (clipId) == nullptr)
         return;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
-    auto& clip = *findClip (clipId);
+    auto& clip = *context.findClip (clipId);
     shiftSourcePositions (clip, clip.offset);
     clip.asset = std::move (asset);
     clip.offset = 0;
     clip.length = juce::jmin (clip.length, clip.asset->getLength());
 }
 
-void Project::replaceAssets (const relink::Result& result)
+void ProjectFiles::replaceAssets (const relink::Result& result)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
     if (result.replacements.empty())
         return;
 
-    EditScope edit (*this);
+    EditScope edit (context.frame);
     edit.change();
     for (auto& track : context.session.tracks)
         for (auto& clip : track.clips)

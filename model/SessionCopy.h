@@ -15,7 +15,7 @@ namespace vesk
     may point an asset at another file while a job writes the copy. */
 using MediaPaths = std::map<const Asset*, juce::String>;
 
-/** Everything a session file holds, taken on the message thread (Project::copyForSave)
+/** Everything a session file holds, taken on the message thread (ProjectFiles::copyForSave)
     so that a job thread can write the file while the user goes on editing. The session's
     strips are strips of its own holding the settings and inserts of that moment (plug-in
     states read); no video asset is held, only its path and offset. Nothing in it changes

@@ -359,7 +359,7 @@ double loadRescaleFactor (const juce::var& tree, double sessionRate)
     return std::isfinite (factor) ? factor : 1.0;
 }
 
-void readSessionSettings (const juce::var& tree, PositionReader& positions, Project::LoadResult& r)
+void readSessionSettings (const juce::var& tree, PositionReader& positions, ProjectFiles::LoadResult& r)
 {
     readSettingFields (tree, positions, r);
     r.viewPresets = fieldValue (tree, "viewPresets");

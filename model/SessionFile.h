@@ -19,7 +19,7 @@ namespace vesk
 
     Writing works on a SessionCopy that the message thread took, so it runs on any thread.
     Reading runs on a job thread and fills a session value that nothing else sees yet, plus
-    a Project::LoadResult. */
+    a ProjectFiles::LoadResult. */
 
 /** The text of a session file: multi-line JSON with at most 15 decimals. */
 juce::String sessionFileText (const juce::var& tree);
@@ -68,7 +68,7 @@ juce::File sessionFileToRead (const juce::File& file);
     `tracks` (the array of track objects) in its place. Any thread. */
 juce::var sessionToVar (const SessionCopy& copy, const juce::var& tracks);
 
-/** The session file's object tree of a copy (Project::copyForSave), as Project::toVar
+/** The session file's object tree of a copy (ProjectFiles::copyForSave), as ProjectFiles::toVar
     builds it for the project. Any thread. */
 juce::var sessionCopyToVar (const SessionCopy& copy);
 
@@ -80,7 +80,7 @@ double loadRescaleFactor (const juce::var& tree, double sessionRate);
     defaults and limits (dialogue size 12..120), the export range rescaled like every other
     position (-1 stays "no range"), and the raw view preset, visibility configuration and
     snapshot arrays. Any value is accepted; a non-object gives the defaults. */
-void readSessionSettings (const juce::var& tree, PositionReader& positions, Project::LoadResult& result);
+void readSessionSettings (const juce::var& tree, PositionReader& positions, ProjectFiles::LoadResult& result);
 
 /** Reads the master strip, the aux and group buses, the ZEV cues, the markers and the
     track groups into session, which is a new session value. Positions are rescaled and

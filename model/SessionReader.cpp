@@ -111,7 +111,7 @@ juce::File resolveSessionPath (const juce::File& sessionFile, const juce::String
 
 //==============================================================================
 SessionReader::SessionReader (Project& p, const juce::File& file, double rate, juce::AudioFormatManager& fm, PositionReader& pr)
-    : project (p), sessionFile (file), cacheFolder (Project::cacheFolderFor (file)), sampleRate (rate), formats (fm), positions (pr)
+    : project (p), sessionFile (file), cacheFolder (ProjectFiles::cacheFolderFor (file)), sampleRate (rate), formats (fm), positions (pr)
 {
 }
 
@@ -263,11 +263,11 @@ Track SessionReader::readTrack (const juce::var& e)
 }
 
 //==============================================================================
-Project::LoadResult readSessionFile (Project& project, const juce::File& file, double sampleRate,
-                                     juce::AudioFormatManager& formats, int attempt,
-                                     std::function<void (juce::String)> onDone)
+ProjectFiles::LoadResult readSessionFile (Project& project, const juce::File& file, double sampleRate,
+                                          juce::AudioFormatManager& formats, int attempt,
+                                          std::function<void (juce::String)> onDone)
 {
-    Project::LoadResult r;
+    ProjectFiles::LoadResult r;
     r.project = &project;
     r.rateAtStart = sampleRate;
     r.file = file;

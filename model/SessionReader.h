@@ -21,7 +21,7 @@ juce::File resolveSessionPath (const juce::File& sessionFile, const juce::String
     Runs on a job thread: it touches the project only to set its job status ("Apro la
     sessione: " and the file being decoded, then idle). Every distinct stored media path
     is decoded once at sampleRate (or found decoded in the session's cache folder,
-    Project::cacheFolderFor); a source that cannot be loaded becomes a placeholder
+    ProjectFiles::cacheFolderFor); a source that cannot be loaded becomes a placeholder
     asset. Nothing is applied to the project, no id is given and no plug-in is created:
     the load completion does that with the result.
 
@@ -31,9 +31,9 @@ juce::File resolveSessionPath (const juce::File& sessionFile, const juce::String
     order, then the video), then how many positions, lengths and times lay beyond
     maxSessionSeconds (kept at that bound), and are empty when everything was found and
     in bounds. */
-Project::LoadResult readSessionFile (Project& project, const juce::File& file, double sampleRate,
-                                     juce::AudioFormatManager& formats, int attempt,
-                                     std::function<void (juce::String)> onDone);
+ProjectFiles::LoadResult readSessionFile (Project& project, const juce::File& file, double sampleRate,
+                                          juce::AudioFormatManager& formats, int attempt,
+                                          std::function<void (juce::String)> onDone);
 
 /** The track part of one read: the source cache shared by every clip of every track and
     version, the positions read (rescaled and bounded), and the lines for the user. Job thread; the tracks it

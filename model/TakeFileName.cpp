@@ -18,7 +18,7 @@ juce::File takeRecordingFile (const Project& project, int cueNumber, const juce:
     if (cueNumber > 0)
         name << "_ADR" << cueNumber;
     name << "_" << trackName << "_" << stamp;
-    return childFile (project.mediaFolder ("Registrazioni"), legalFileName (name) + ".wav");
+    return childFile (project.files().mediaFolder ("Registrazioni"), legalFileName (name) + ".wav");
 }
 
 juce::String takeFileName (const juce::String& pattern, const AdrCue& cue, const juce::String& projectName)

@@ -203,7 +203,7 @@ void SelfTest::run (std::function<void (int)> finished)
     }
 
     const auto firstTrack = project->session().tracks.empty() ? -1 : project->session().tracks.front().id;
-    project->importFiles (audioFiles, firstTrack, 0, [this, finished = std::move (finished)] (juce::StringArray errors)
+    project->files().importFiles (audioFiles, firstTrack, 0, [this, finished = std::move (finished)] (juce::StringArray errors)
     {
         onFinished = finished;
         check (errors);
@@ -293,7 +293,7 @@ void SelfTest::check (const juce::StringArray& importErrors)
     reloadProject = std::make_unique<Project> (formatManager, testRate);
     hold();
     auto flag = alive;
-    reloadProject->loadSession (savedSession(),
+    reloadProject->files().loadSession (savedSession(),
                                 [this, flag] (juce::String error)
                                 {
                                     if (! flag->load())
@@ -443,7 +443,7 @@ void SelfTest::furnishAndSave()
 
     const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
     juce::String error;
-    expect (p.save (savedSession(), error), "salva sessione " + error);
+    expect (p.files().save (savedSession(), error), "salva sessione " + error);
 
     const auto mixFile = temp.getChildFile ("selftest_mix.wav");
     Session copy;

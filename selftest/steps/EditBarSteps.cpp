@@ -93,7 +93,7 @@ void SelfTest::stepEditBar()
 
         const auto file = temp.getChildFile ("selftest_cicli.qly");
         juce::String error;
-        const bool saved = p->save (file, error);
+        const bool saved = p->files().save (file, error);
         const auto text = file.loadFileAsString();
         const auto* cycle = p->markers().findMarker (g);
         expect (saved && text.contains ("\"end\"") && text.contains ("Appunti") && text.contains ("adrOverlay")
@@ -209,7 +209,7 @@ void SelfTest::stepCloseWhileLoading()
     bool started = false;
     {
         Project p (formatManager, 48000.0);
-        p.importFiles (files, p.session().tracks.front().id, 0, [called] (juce::StringArray) { *called = true; });
+        p.files().importFiles (files, p.session().tracks.front().id, 0, [called] (juce::StringArray) { *called = true; });
         started = p.getPendingJobs() > 0;
         expect (started, "chiusura durante il caricamento: il caricamento e' partito");
     }

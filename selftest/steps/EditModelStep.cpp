@@ -131,7 +131,7 @@ void SelfTest::stepTrackGroups()
         expect (q.session().tracks.empty(), "Sessione vuota: si puo' eliminare anche l'ultima traccia");
         const auto file = tempFile ("selftest_vuota.qly");
         juce::String error;
-        const bool saved = q.save (file, error);
+        const bool saved = q.files().save (file, error);
         expect (saved && file.loadFileAsString().contains ("\"tracks\""), "Sessione vuota: si salva " + error);
         file.deleteFile();
     }
@@ -180,7 +180,7 @@ void SelfTest::stepTrackGroups()
     // Part D: the groups saved, dissolved and brought back.
     const auto file = tempFile ("selftest_gruppi.qly");
     juce::String error;
-    const bool saved = p.save (file, error);
+    const bool saved = p.files().save (file, error);
     expect (saved, "Gruppi: sessione salvata " + error);
     const auto text = file.loadFileAsString();
     expect (saved && text.contains ("\"collapsed\"") && text.contains ("Dialoghi"), "Gruppi: il file della sessione contiene i gruppi");
@@ -209,12 +209,12 @@ void SelfTest::stepViews()
     p.presets().addViewPreset ({ "Dettaglio", 12.5, 180 });
     const auto file = tempFile ("selftest-views.qly");
     juce::String error;
-    p.save (file, error);
+    p.files().save (file, error);
 
     // The reload prints its line whenever the load ends, before the run's last line.
     viewsProject = std::make_shared<Project> (formatManager, testSampleRate);
     hold();
-    viewsProject->loadSession (file, [this, flag = alive, weak = std::weak_ptr<Project> (viewsProject), file] (juce::String loadError)
+    viewsProject->files().loadSession (file, [this, flag = alive, weak = std::weak_ptr<Project> (viewsProject), file] (juce::String loadError)
     {
         if (! flag->load())
             return;

@@ -305,10 +305,10 @@ void SelfTest::stepLock()
     p.tracks().setTracksHidden ({ second }, true);
     const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("selftest_lock.qly");
     juce::String error;
-    const bool firstSave = p.save (file, error);
+    const bool firstSave = p.files().save (file, error);
     const auto firstText = firstSave ? file.loadFileAsString() : juce::String();
     p.tracks().setTracksLanes ({ first }, true);
-    const bool secondSave = p.save (file, error);
+    const bool secondSave = p.files().save (file, error);
     const auto secondText = secondSave ? file.loadFileAsString() : juce::String();
     expect (secondSave && secondText.contains ("\"lanes\""), "Corsie (Lanes) salvate nella sessione");
     expect (firstSave && firstText.contains ("\"locked\"") && firstText.contains ("\"hidden\""), "Lock e visibilita' salvati nella sessione");

@@ -98,7 +98,7 @@ void SelfTest::stepFreeze (std::function<void()> next)
 
         const auto saved = tempFolder().getChildFile ("selftest_freeze.qly");
         juce::String saveError;
-        const bool ok = project->save (saved, saveError);
+        const bool ok = project->files().save (saved, saveError);
         expect (ok && saved.loadFileAsString().contains ("frozenFile"), "Freeze: il file e' registrato nella sessione");
         saved.deleteFile();
 

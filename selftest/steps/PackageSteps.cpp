@@ -67,7 +67,7 @@ void SelfTest::stepPackage (std::function<void()> next)
 
     auto flag = alive;
     const auto package = folder.getChildFile ("pacchetto.zip");
-    source.exportPackage (package, {}, [this, flag, next, folder, package] (juce::String error)
+    source.files().exportPackage (package, {}, [this, flag, next, folder, package] (juce::String error)
     {
         if (! flag->load())
             return;
@@ -89,7 +89,7 @@ void SelfTest::stepPackage (std::function<void()> next)
         folder.getChildFile ("sorgente").deleteRecursively();
 
         packageOpened = makeStepProject();
-        packageOpened->loadSession (folder.getChildFile ("estratto").getChildFile ("session.qly"),
+        packageOpened->files().loadSession (folder.getChildFile ("estratto").getChildFile ("session.qly"),
                                     [this, flag, next, folder] (juce::String loadError)
         {
             if (! flag->load())
@@ -104,7 +104,7 @@ void SelfTest::stepPackage (std::function<void()> next)
 
             const auto archive = folder.getChildFile ("tracce.zip");
             const std::vector<int> firstTrack { tracks.empty() ? -1 : tracks.front().id };
-            opened.exportPackage (archive, firstTrack, [this, flag, next, folder, archive] (juce::String archiveError)
+            opened.files().exportPackage (archive, firstTrack, [this, flag, next, folder, archive] (juce::String archiveError)
             {
                 if (! flag->load())
                     return;
@@ -113,7 +113,7 @@ void SelfTest::stepPackage (std::function<void()> next)
 
                 packageTarget = makeStepProject();
                 const auto before = packageTarget->session().tracks.size();
-                packageTarget->importTrackArchive (archive, folder.getChildFile ("arrivo"),
+                packageTarget->files().importTrackArchive (archive, folder.getChildFile ("arrivo"),
                                                    [this, flag, next, folder, before] (juce::String importError)
                 {
                     if (! flag->load())

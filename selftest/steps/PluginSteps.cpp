@@ -208,12 +208,12 @@ void SelfTest::stepPlugin (std::function<void()> next)
 
         const auto file = tempFile ("selftest_plugin.qly");
         juce::String saveError;
-        expect (project->save (file, saveError), "salva sessione con plug-in");
+        expect (project->files().save (file, saveError), "salva sessione con plug-in");
 
         ProjectLinks links;
         links.listener = &insertRestorer;
         stepProjectA = std::make_unique<Project> (formatManager, rate, links);
-        stepProjectA->loadSession (file, [this, flag, strip, next, file] (juce::String)
+        stepProjectA->files().loadSession (file, [this, flag, strip, next, file] (juce::String)
         {
             if (! flag->load())
                 return;

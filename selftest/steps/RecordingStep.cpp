@@ -79,7 +79,7 @@ void SelfTest::stepLoadProbe (std::function<void()> next)
 
     probeProject = std::make_shared<Project> (formatManager, testSampleRate);
     const auto started = juce::Time::getMillisecondCounterHiRes();
-    probeProject->loadSession (juce::File (path), [this, flag = alive, weak = std::weak_ptr<Project> (probeProject), started,
+    probeProject->files().loadSession (juce::File (path), [this, flag = alive, weak = std::weak_ptr<Project> (probeProject), started,
                                                    next = std::move (next)] (juce::String error)
     {
         if (! flag->load())

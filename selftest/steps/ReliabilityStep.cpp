@@ -93,7 +93,7 @@ void SelfTest::stepReliability (std::function<void()> next)
         p->tracks().setTrackGroup (p->session().tracks[1].id, group);
         p->tracks().setGroupCollapsed (p->session().trackGroups.front().id, true);
         juce::String saveError;
-        expect (p->save (sessionFile, saveError), "media mancanti: sessione salvata " + saveError);
+        expect (p->files().save (sessionFile, saveError), "media mancanti: sessione salvata " + saveError);
     }
 
     const auto moved = folder.getChildFile ("altrove").getChildFile ("voce.wav");
@@ -102,7 +102,7 @@ void SelfTest::stepReliability (std::function<void()> next)
 
     reliabilityProject = makeStepProject();
     auto flag = alive;
-    reliabilityProject->loadSession (sessionFile, [this, flag, next, folder, sessionFile] (juce::String message)
+    reliabilityProject->files().loadSession (sessionFile, [this, flag, next, folder, sessionFile] (juce::String message)
     {
         if (! flag->load())
             return;
@@ -128,7 +128,7 @@ void SelfTest::stepReliability (std::function<void()> next)
         // The path of the missing file stays in a session saved again.
         const auto resaved = folder.getChildFile ("risalvata.qly");
         juce::String copyError;
-        const bool copied = r.saveCopy (resaved, copyError);
+        const bool copied = r.files().saveCopy (resaved, copyError);
         expect (copied && resaved.loadFileAsString().contains ("voce.wav"),
                 "media mancanti: il percorso del file resta nella sessione risalvata");
 
@@ -141,7 +141,7 @@ void SelfTest::stepReliability (std::function<void()> next)
         const auto found = relink::findMissing (formatManager, session, folder, rate, {}, [] (double) { return true; });
         expect (found.relinked == 1 && found.notFound.isEmpty() && found.replacements.size() == 1,
                 "ricollegamento: file trovato nelle sottocartelle (" + juce::String (found.relinked) + ")");
-        r.replaceAssets (found);
+        r.files().replaceAssets (found);
         {
             const auto* clip = firstClipOfFourth (session);
             expect (! r.hasMissingMedia() && clip != nullptr && clip->start == 24000 && clip->asset != nullptr && ! clip->asset->missing,
@@ -160,7 +160,7 @@ void SelfTest::stepReliability (std::function<void()> next)
         // Versions of the saved session.
         {
             auto v = makeStepProject();
-            v->markRestoredFrom (sessionFile);
+            v->files().markRestoredFrom (sessionFile);
             juce::String e1, e2;
             const auto f1 = saveVersion (*v, "prima del montaggio", e1);
             const auto f2 = saveVersion (*v, {}, e2);

@@ -46,7 +46,7 @@ void SelfTest::stepSnapshots()
     const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("selftest-snap.qly");
     p.presets().recallSnapshot (first);
     juce::String error;
-    if (! p.save (file, error))
+    if (! p.files().save (file, error))
     {
         expect (false, "snapshot: salvati e ricaricati con la sessione " + error);
         return;
@@ -55,7 +55,7 @@ void SelfTest::stepSnapshots()
     // The reload prints its checks whenever the load ends, before the run's last line.
     snapshotProject = std::make_shared<Project> (formatManager, testSampleRate);
     hold();
-    snapshotProject->loadSession (file, [this, flag = alive, weak = std::weak_ptr<Project> (snapshotProject), file] (juce::String loadError)
+    snapshotProject->files().loadSession (file, [this, flag = alive, weak = std::weak_ptr<Project> (snapshotProject), file] (juce::String loadError)
     {
         if (! flag->load())
             return;

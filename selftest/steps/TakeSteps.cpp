@@ -299,7 +299,7 @@ void SelfTest::stepTakeApproval()
 
     const auto file = tempFolder().getChildFile ("selftest_take_scelta.qly");
     juce::String error;
-    const bool saved = p->save (file, error);
+    const bool saved = p->files().save (file, error);
     const auto text = file.loadFileAsString();
     file.deleteFile();
     expect (saved && text.contains ("\"rating\"") && text.contains ("\"rejected\""), "Take: valutazioni e scarti si salvano nella sessione");

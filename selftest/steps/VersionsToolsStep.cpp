@@ -54,7 +54,7 @@ void SelfTest::stepVersionsTools (std::function<void()> next)
 
         const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("selftest_versioni.qly");
         juce::String error;
-        const bool saved = p->save (file, error);
+        const bool saved = p->files().save (file, error);
         const auto text = file.loadFileAsString();
         file.deleteFile();
         expect (saved && text.contains ("\"versions\"") && text.contains ("Passaggio 2"), "Versioni: salvate nella sessione");

@@ -118,7 +118,7 @@ void SelfTest::stepVideo (std::function<void()> next)
 
     const auto tracksBefore = project->session().tracks.size();
     auto flag = alive;
-    project->setVideo (videoFile, [this, flag, tracksBefore, next = std::move (next)] (juce::String error)
+    project->files().setVideo (videoFile, [this, flag, tracksBefore, next = std::move (next)] (juce::String error)
     {
         if (flag->load())
             videoAttached (error, tracksBefore, next);
@@ -159,7 +159,7 @@ void SelfTest::videoAttached (const juce::String& error, size_t tracksBefore, st
     juce::String saveError;
     const auto saved = tempFile ("selftest_video.qly");
     removeAtFinish.add (saved);
-    expect (p.save (saved, saveError), "salva sessione con video");
+    expect (p.files().save (saved, saveError), "salva sessione con video");
 
     // The folder save and the reload run at the same time; either may end first.
     folderF().deleteRecursively();
@@ -170,14 +170,14 @@ void SelfTest::videoAttached (const juce::String& error, size_t tracksBefore, st
 
     auto flag = alive;
     hold();
-    p.saveToFolder (folderF(), [this, flag, firstTrackClips] (juce::String folderError)
+    p.files().saveToFolder (folderF(), [this, flag, firstTrackClips] (juce::String folderError)
     {
         if (flag->load())
             videoFolderSaved (folderError, firstTrackClips);
     });
 
     stepProjectA = makeStepProject();
-    stepProjectA->loadSession (saved, [this, flag, next = std::move (next)] (juce::String loadError)
+    stepProjectA->files().loadSession (saved, [this, flag, next = std::move (next)] (juce::String loadError)
     {
         if (flag->load())
             videoReloaded (loadError, next);
@@ -195,7 +195,7 @@ void SelfTest::videoFolderSaved (const juce::String& error, size_t firstTrackCli
     const auto mediaFiles = filesIn (folder.getChildFile ("Media"));
     auto flag = alive;
     hold();
-    project->saveToFolder (folder, [this, flag, mediaFiles] (juce::String againError)
+    project->files().saveToFolder (folder, [this, flag, mediaFiles] (juce::String againError)
     {
         if (flag->load())
             videoFolderSavedAgain (againError, mediaFiles);
@@ -203,7 +203,7 @@ void SelfTest::videoFolderSaved (const juce::String& error, size_t firstTrackCli
 
     hold();
     stepProjectB = makeStepProject();
-    stepProjectB->loadSession (folderSession (folderCopy()), [this, flag, firstTrackClips] (juce::String openError)
+    stepProjectB->files().loadSession (folderSession (folderCopy()), [this, flag, firstTrackClips] (juce::String openError)
     {
         if (flag->load())
             videoFolderCopyOpened (openError, firstTrackClips);
@@ -218,7 +218,7 @@ void SelfTest::videoFolderSavedAgain (const juce::String& error, int mediaFiles)
     const auto session = folderSession (folder);
     expect (error.isEmpty() && mediaFiles > 0 && filesIn (folder.getChildFile ("Media")) == mediaFiles
                 && ! session.loadFileAsString().contains (folder.getFullPathName())
-                && Project::mediaFolderFor (session) == folder.getChildFile ("Media"),
+                && ProjectFiles::mediaFolderFor (session) == folder.getChildFile ("Media"),
             "ri-salvataggio nella cartella: niente duplicati " + error);
     release();
 }
@@ -249,7 +249,7 @@ void SelfTest::videoReloaded (const juce::String& error, std::function<void()> n
 
     videoExports();
 
-    project->setVideoOffset (videoOffset);
+    project->files().setVideoOffset (videoOffset);
     if (const auto& tracks = project->session().tracks; ! tracks.empty())
         tracks.front().live->view.height.store (trackHeight);
 
@@ -258,11 +258,11 @@ void SelfTest::videoReloaded (const juce::String& error, std::function<void()> n
     juce::String ignored;
     const auto offsetSession = tempFile ("selftest_offset.qly");
     removeAtFinish.add (offsetSession);
-    project->save (offsetSession, ignored);
+    project->files().save (offsetSession, ignored);
 
     auto flag = alive;
     stepProjectC = makeStepProject();
-    stepProjectC->loadSession (offsetSession, [this, flag, next = std::move (next)] (juce::String loadError)
+    stepProjectC->files().loadSession (offsetSession, [this, flag, next = std::move (next)] (juce::String loadError)
     {
         if (! flag->load())
             return;

@@ -188,13 +188,13 @@ TEST_F (TakeExport, ActiveTakesOfAReloadedSession)
 
     const auto sessionFile = folder.getChildFile ("Film.qly");
     juce::String error;
-    ASSERT_TRUE (p.save (sessionFile, error)) << error;
+    ASSERT_TRUE (p.files().save (sessionFile, error)) << error;
     ASSERT_TRUE (marco.deleteFile());
 
     test::PublishingProject reloaded;
     auto& q = *reloaded.project;
     int loads = 0;
-    q.loadSession (sessionFile, [&] (juce::String) { ++loads; });
+    q.files().loadSession (sessionFile, [&] (juce::String) { ++loads; });
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return loads > 0 && q.getPendingJobs() == 0; }, 30000));
     ASSERT_EQ (q.session().adrCues.size(), 4u);
     ASSERT_TRUE (q.session().tracks[3].clips[0].asset->missing);

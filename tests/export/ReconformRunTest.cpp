@@ -414,7 +414,7 @@ TEST (ReconformRun, TheSafetyVersionComesFirstOrNothingIsApplied)
     auto& p = s.project();
     const auto film = s.folder.getChildFile ("Film.qly");
     juce::String error;
-    ASSERT_TRUE (p.save (film, error)) << error;
+    ASSERT_TRUE (p.files().save (film, error)) << error;
 
     // A file where the versions folder goes: no version, nothing applied.
     const auto blocker = versionsFolder (film);

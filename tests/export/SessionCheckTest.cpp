@@ -50,7 +50,7 @@ struct CheckSession
                                          film.getFullPathName() }));
         int calls = 0;
         juce::String error;
-        p.setVideo (film, [&] (juce::String e) { ++calls; error = e; });
+        p.files().setVideo (film, [&] (juce::String e) { ++calls; error = e; });
         ASSERT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && p.getPendingJobs() == 0; }, 120000));
         ASSERT_EQ (error, "");
         ASSERT_NE (p.session().video, nullptr);
@@ -166,7 +166,7 @@ TEST (SessionCheck, TheVideoItsRateItsOffsetAndItsFile)
         s.trackWithClip ("Guida", 4, 4);
         s.attachVideo (c.rate);
         test::setSetting (s.p, &SessionSettings::tcFormat, c.format);
-        s.p.setVideoOffset (c.offset);
+        s.p.files().setVideoOffset (c.offset);
         const auto seen = textsOf (check::run (s.p));
         EXPECT_EQ (seen, c.expected.isEmpty() ? juce::StringArray ("0 Nessun problema trovato.") : c.expected)
             << c.rate << " " << c.format << ": " << seen.joinIntoString ("|");

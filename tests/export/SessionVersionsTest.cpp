@@ -31,7 +31,7 @@ struct SessionVersions : ::testing::Test
     {
         juce::String error;
         const auto file = folder.getChildFile (name + ".qly");
-        EXPECT_TRUE (p.save (file, error)) << error;
+        EXPECT_TRUE (p.files().save (file, error)) << error;
         return file;
     }
 
@@ -176,7 +176,7 @@ TEST_F (SessionVersions, ACopyOfTheSessionAsItIsThatOpensWithItsMedia)
     Project opened (fixture.formats, 48000.0);
     int calls = 0;
     juce::String messages;
-    opened.loadSession (version, [&] (juce::String m) { ++calls; messages = m; });
+    opened.files().loadSession (version, [&] (juce::String m) { ++calls; messages = m; });
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && opened.getPendingJobs() == 0; }, 30000));
     EXPECT_EQ (messages, "") << "the version finds its media";
     EXPECT_EQ (opened.file(), version);

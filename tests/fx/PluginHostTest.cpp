@@ -128,7 +128,7 @@ TEST (PluginHost, AnUnreadableDescriptionIsSavedAsItWasRead)
     PluginHost host ([] { return 48000.0; });
     fixture.listener.onLoaded = [&] (const Session& loaded) { host.restoreAll (loaded); };
     bool loaded = false;
-    p.loadSession (sessionFile, [&] (juce::String) { loaded = true; });
+    p.files().loadSession (sessionFile, [&] (juce::String) { loaded = true; });
     ASSERT_TRUE (runMessageLoopUntil ([&] { return loaded; }, 30000));
     ASSERT_EQ (p.session().tracks.size(), 1u);
     const auto chain = p.session().tracks[0].live->currentChain();
@@ -142,7 +142,7 @@ TEST (PluginHost, AnUnreadableDescriptionIsSavedAsItWasRead)
     EXPECT_TRUE (chain->slots[3]->ready.load()) << "the readable insert after them loads";
 
     juce::String error;
-    ASSERT_TRUE (p.save (sessionFile, error)) << error;
+    ASSERT_TRUE (p.files().save (sessionFile, error)) << error;
     const auto saved = juce::JSON::parse (sessionFile)["tracks"][0]["inserts"];
     ASSERT_EQ (saved.size(), 4);
     for (int i = 0; i < 3; ++i)

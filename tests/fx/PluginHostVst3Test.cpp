@@ -193,7 +193,7 @@ TEST (PluginHostVst3, ASessionLoadsOnlyInstalledPlugIns)
     fixture.listener.onLoaded = [&] (const Session& loaded) { host.restoreAll (loaded); };
 
     bool loaded = false;
-    p.loadSession (sessionFile, [&] (juce::String) { loaded = true; });
+    p.files().loadSession (sessionFile, [&] (juce::String) { loaded = true; });
     ASSERT_TRUE (runMessageLoopUntil ([&] { return loaded; }, 30000));
     ASSERT_EQ (p.session().tracks.size(), 1u);
 
@@ -216,7 +216,7 @@ TEST (PluginHostVst3, ASessionLoadsOnlyInstalledPlugIns)
 
     // Saved again, the refused insert is written back as the session stored it.
     juce::String error;
-    ASSERT_TRUE (p.save (sessionFile, error)) << error;
+    ASSERT_TRUE (p.files().save (sessionFile, error)) << error;
     const auto saved = juce::JSON::parse (sessionFile)["tracks"][0]["inserts"];
     ASSERT_EQ (saved.size(), 2);
     EXPECT_EQ (saved[1]["desc"].toString(), outside.createXml()->toString());

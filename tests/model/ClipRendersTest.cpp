@@ -71,7 +71,7 @@ struct ClipRenders : ::testing::Test
         return b;
     }
 
-    juce::String sessionText() const { return juce::JSON::toString (p.toVar(), true); }
+    juce::String sessionText() const { return juce::JSON::toString (p.files().toVar(), true); }
 };
 
 juce::int64 envTime (const Clip& c, size_t i) { return c.env[i].time; }
@@ -369,7 +369,7 @@ TEST_F (ClipRenders, JobFailuresAndVanishedClipsPlaceNothing)
     // The rate change's reload ends before the render starts, so its completion is queued
     // first and the render's finds the new rate.
     calls = 0;
-    p.setSampleRate (44100.0);
+    p.files().setSampleRate (44100.0);
     while (p.getRunningJobs() > 0)
         juce::Thread::sleep (5);
     p.renders().stretchClip (2, 1.5, true, out, [&] (juce::String t) { ++calls; text = t; }, -1);

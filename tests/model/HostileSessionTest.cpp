@@ -1,4 +1,4 @@
-// Damaged and hostile session files opened through Project::loadSession: each read ends,
+// Damaged and hostile session files opened through ProjectFiles::loadSession: each read ends,
 // in bounded memory, with the session's own texts or clamped values, the files on disk
 // untouched and a render without a NaN or an infinity.
 
@@ -37,7 +37,7 @@ struct HostileSession : ::testing::Test
         EXPECT_TRUE (sessionFile.replaceWithText (text));
         int calls = 0;
         juce::String messages;
-        p.loadSession (sessionFile, [&] (juce::String m) { ++calls; messages = m; });
+        p.files().loadSession (sessionFile, [&] (juce::String m) { ++calls; messages = m; });
         EXPECT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && p.getPendingJobs() == 0; }, timeoutMs))
             << "the load did not end";
         return messages;
@@ -133,7 +133,7 @@ TEST_F (HostileSession, FifosAreMissingMediaAndAreNeverOpened)
     EXPECT_TRUE (tracks[1].clips[0].asset->missing);
     EXPECT_FALSE (tracks[1].clips[1].asset->missing) << "the regular file beside them loads";
     EXPECT_EQ (p.session().video, nullptr);
-    EXPECT_EQ (p.getMissingVideoPath(), "film.mov");
+    EXPECT_EQ (p.files().getMissingVideoPath(), "film.mov");
 }
 
 TEST_F (HostileSession, ATrackPictureDeclaringAHugeSizeIsNoPicture)
@@ -256,7 +256,7 @@ TEST_F (HostileSession, PositionsBeyondFortyEightHoursAreBroughtBackWithAWord)
     EXPECT_EQ (messages, expected.joinIntoString ("\n"));
 
     EXPECT_EQ (p.settings().tcStart, 48.0 * 3600.0);
-    EXPECT_EQ (p.getMissingVideoOffset(), -48.0 * 3600.0);
+    EXPECT_EQ (p.files().getMissingVideoOffset(), -48.0 * 3600.0);
     EXPECT_EQ (p.settings().exportIn, bound);
     EXPECT_EQ (p.settings().exportOut, -1) << "a negative end is still no range";
 

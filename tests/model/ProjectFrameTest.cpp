@@ -72,7 +72,7 @@ TEST (Project, NewSessionResetsCountersExceptClipsAndPoints)
     EXPECT_TRUE (p.settings().notes.isEmpty());
     EXPECT_EQ (p.settings().adrNaming, "{personaggio}_{scena}_{cue}_T{take}");
     EXPECT_EQ (p.selection().rangeStart, -1);
-    EXPECT_TRUE (p.getMissingVideoPath().isEmpty());
+    EXPECT_TRUE (p.files().getMissingVideoPath().isEmpty());
     EXPECT_EQ (p.file(), juce::File());
     EXPECT_TRUE (p.selection().clips.empty());
     EXPECT_TRUE (p.undoSteps().empty());

@@ -31,7 +31,7 @@ struct ProjectImport : ::testing::Test
     {
         int calls = 0;
         juce::StringArray errors;
-        p.importFiles (files, trackId, position, [&] (juce::StringArray e) { ++calls; errors = e; });
+        p.files().importFiles (files, trackId, position, [&] (juce::StringArray e) { ++calls; errors = e; });
         EXPECT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && p.getPendingJobs() == 0; }, 30000));
         test::runPostedMessageChain();   // a second report would come after the first
         EXPECT_EQ (calls, 1);
@@ -205,7 +205,7 @@ TEST_F (ProjectImport, RateChangeDuringTheJobPlacesNothing)
 
     int calls = 0;
     juce::StringArray errors;
-    p.importFiles ({ file }, trackIdAt (0), 0, [&] (juce::StringArray e) { ++calls; errors = e; });
+    p.files().importFiles ({ file }, trackIdAt (0), 0, [&] (juce::StringArray e) { ++calls; errors = e; });
     fieldsOf (p).sampleRate = 44100.0;   // the device restarted at another rate while the job runs
 
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return calls == 1; }, 30000));
@@ -237,7 +237,7 @@ TEST_F (ProjectImport, StatusNamesTheFileAndCountsOnlyForSeveral)
 
         int calls = 0;
         juce::StringArray errors;
-        p.importFiles (files, -1, 0, [&] (juce::StringArray e) { ++calls; errors = e; });
+        p.files().importFiles (files, -1, 0, [&] (juce::StringArray e) { ++calls; errors = e; });
 
         for (int i = 0; i < files.size(); ++i)
         {

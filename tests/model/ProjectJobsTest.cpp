@@ -147,17 +147,17 @@ TEST (ProjectJobs, AJobEndingAfterALoadChangesNothing)
     {
         test::PublishingProject other;
         other.project->markers().addMarker (100, "altra");
-        ASSERT_TRUE (other.project->save (sessionFile, error)) << error;
+        ASSERT_TRUE (other.project->files().save (sessionFile, error)) << error;
     }
 
     // The load's read ends before the import starts, so its completion comes first.
     bool loaded = false;
-    p.loadSession (sessionFile, [&] (juce::String) { loaded = true; });
+    p.files().loadSession (sessionFile, [&] (juce::String) { loaded = true; });
     while (p.getRunningJobs() > 0)
         juce::Thread::sleep (5);
 
     std::optional<juce::StringArray> errors;
-    p.importFiles ({ audio }, p.session().tracks[0].id, 0, [&] (juce::StringArray e) { errors = e; });
+    p.files().importFiles ({ audio }, p.session().tracks[0].id, 0, [&] (juce::StringArray e) { errors = e; });
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return loaded && errors.has_value() && p.getPendingJobs() == 0; }, 30000));
 
     EXPECT_EQ (*errors, juce::StringArray ("Un'altra sessione e' stata aperta durante l'importazione: non ho inserito nulla."));

@@ -52,12 +52,12 @@ struct ProjectPackage : ::testing::Test
 
     juce::String pack (const juce::File& zip, const std::vector<int>& ids = {})
     {
-        return wait ([&] (auto done) { p.exportPackage (zip, ids, done); });
+        return wait ([&] (auto done) { p.files().exportPackage (zip, ids, done); });
     }
 
     juce::String import (Project& into, const juce::File& zip, const juce::File& where)
     {
-        return wait ([&] (auto done) { into.importTrackArchive (zip, where, done); }, &into);
+        return wait ([&] (auto done) { into.files().importTrackArchive (zip, where, done); }, &into);
     }
 
     static juce::StringArray entryNames (const juce::File& zip)
@@ -112,7 +112,7 @@ TEST_F (ProjectPackage, PackageCarriesEachFileOnceAndOpensElsewhere)
     const auto elsewhere = test::scratchFolder().getChildFile ("aperto");
     ASSERT_TRUE (juce::ZipFile (zip).uncompressTo (elsewhere).wasOk());
     test::PublishingProject reopened;
-    EXPECT_EQ (wait ([&] (auto done) { reopened.project->loadSession (elsewhere.getChildFile ("session.qly"), done); },
+    EXPECT_EQ (wait ([&] (auto done) { reopened.project->files().loadSession (elsewhere.getChildFile ("session.qly"), done); },
                      reopened.project.get()), "");
     auto& q = *reopened.project;
     ASSERT_EQ (q.session().tracks.size(), p.session().tracks.size());

@@ -126,7 +126,7 @@ TEST (VisConfigs, MillionsOfFlagsAreWrittenAndReadBack)
         many.hidden.push_back (i % 3 == 1 || i == 2999999);
     fieldsOf (p).visConfigs = { VisConfig { "Vuota", {} }, many };
 
-    const auto text = sessionFileText (sessionCopyToVar (p.copyForSave()));
+    const auto text = sessionFileText (sessionCopyToVar (p.files().copyForSave()));
     const auto read = readVisConfigs (juce::JSON::parse (text)["visConfigs"]);
     ASSERT_EQ (read.size(), 2u);
     EXPECT_EQ (read[0].name, "Vuota");

@@ -37,7 +37,7 @@ struct ProjectVideo : ::testing::Test
 
     juce::String attach (const juce::File& film, const std::function<void()>& whileRunning = {})
     {
-        return wait ([&] (auto done) { p.setVideo (film, done); }, whileRunning);
+        return wait ([&] (auto done) { p.files().setVideo (film, done); }, whileRunning);
     }
 
     juce::File film (const juce::String& name, double seconds, int audioChannels)
@@ -153,42 +153,42 @@ TEST_F (ProjectVideo, OffsetRemoveAndRelink)
     const auto video = p.session().video;
 
     fieldsOf (p).modified = false;
-    p.setVideoOffset (45.0);
+    p.files().setVideoOffset (45.0);
     EXPECT_EQ (video->offset.load(), 30.0);
     EXPECT_TRUE (p.isModified());
     const auto edits = fieldsOf (p).editCount;
     fieldsOf (p).modified = false;
-    p.setVideoOffset (30.0);
+    p.files().setVideoOffset (30.0);
     EXPECT_FALSE (p.isModified());
     EXPECT_EQ (fieldsOf (p).editCount, edits);
-    p.setVideoOffset (-31.0);
+    p.files().setVideoOffset (-31.0);
     EXPECT_EQ (video->offset.load(), -30.0);
 
     // Removing is one undo step.
     const auto depth = p.undoSteps().size();
-    p.removeVideo();
+    p.files().removeVideo();
     EXPECT_EQ (p.session().video, nullptr);
     EXPECT_EQ (p.undoSteps().size(), depth + 1);
-    p.removeVideo();
+    p.files().removeVideo();
     EXPECT_EQ (p.undoSteps().size(), depth + 1) << "nothing to remove: no step";
     p.undo();
     EXPECT_EQ (p.session().video, video);
-    p.removeVideo();
+    p.files().removeVideo();
 
     // A video missing at load is relinked at its stored offset.
     fieldsOf (p).missingVideoPath = "/gone/film.mp4";
     fieldsOf (p).missingVideoOffset = 2.5;
     const auto other = film ("b.mov", 3.0, 1);
-    EXPECT_EQ (wait ([&] (auto done) { p.relinkVideo (other, done); }), "");
+    EXPECT_EQ (wait ([&] (auto done) { p.files().relinkVideo (other, done); }), "");
     ASSERT_NE (p.session().video, nullptr);
     EXPECT_EQ (p.session().video->file, other);
     EXPECT_EQ (p.session().video->offset.load(), 2.5);
     EXPECT_EQ (p.session().video->thumbnails.size(), 3u);
-    EXPECT_TRUE (p.getMissingVideoPath().isEmpty());
+    EXPECT_TRUE (p.files().getMissingVideoPath().isEmpty());
 
     const auto bad = folder.getChildFile ("bad.mov");
     ASSERT_TRUE (bad.replaceWithText ("no"));
-    EXPECT_EQ (wait ([&] (auto done) { p.relinkVideo (bad, done); }), "Impossibile leggere bad.mov.");
+    EXPECT_EQ (wait ([&] (auto done) { p.files().relinkVideo (bad, done); }), "Impossibile leggere bad.mov.");
     EXPECT_EQ (p.session().video->file, other);
 }
 
@@ -201,7 +201,7 @@ TEST_F (ProjectVideo, NewAudioBehindClips)
     track.clips.push_back (clip);
     const auto id = clip.id;
 
-    p.setClipAsset (id, test::makeAsset ("rendered", 80000));
+    p.files().setClipAsset (id, test::makeAsset ("rendered", 80000));
     auto* c = p.findClip (id);
     ASSERT_NE (c, nullptr);
     EXPECT_EQ (c->asset->name, "rendered");
@@ -212,8 +212,8 @@ TEST_F (ProjectVideo, NewAudioBehindClips)
     EXPECT_EQ (c->sync, 22000);
 
     const auto depth = p.undoSteps().size();
-    p.setClipAsset (id, nullptr);
-    p.setClipAsset (999999, test::makeAsset ("x", 10));
+    p.files().setClipAsset (id, nullptr);
+    p.files().setClipAsset (999999, test::makeAsset ("x", 10));
     EXPECT_EQ (p.undoSteps().size(), depth) << "refused: no step";
 
     // The relink's replacements: offsets and lengths kept inside the new files.
@@ -225,7 +225,7 @@ TEST_F (ProjectVideo, NewAudioBehindClips)
 
     relink::Result result;
     result.replacements[missing.get()] = test::makeAsset ("found", 30000);
-    p.replaceAssets (result);
+    p.files().replaceAssets (result);
     EXPECT_EQ (p.findClip (first)->asset->name, "found");
     EXPECT_EQ (p.findClip (first)->offset, 30000);
     EXPECT_EQ (p.findClip (first)->length, 0);
@@ -234,6 +234,6 @@ TEST_F (ProjectVideo, NewAudioBehindClips)
     EXPECT_EQ (p.findClip (id)->asset->name, "rendered") << "other clips keep theirs";
     EXPECT_EQ (p.undoSteps().size(), depth + 1);
 
-    p.replaceAssets (relink::Result());
+    p.files().replaceAssets (relink::Result());
     EXPECT_EQ (p.undoSteps().size(), depth + 1);
 }

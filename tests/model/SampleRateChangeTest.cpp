@@ -30,7 +30,7 @@ struct SampleRateChange : ::testing::Test
     juce::String changeRate (double rate)
     {
         std::optional<juce::String> result;
-        p.setSampleRate (rate, [&] (juce::String text) { result = text; });
+        p.files().setSampleRate (rate, [&] (juce::String text) { result = text; });
         test::runMessageLoopUntil ([&] { return result.has_value(); }, 60000);
         return result.value_or ("(no answer)");
     }
@@ -122,7 +122,7 @@ TEST_F (SampleRateChange, BelowHalfAHertzNothingHappens)
     const auto publishedBefore = fixture.published.size();
 
     int answers = 0;
-    p.setSampleRate (48000.4, [&] (juce::String) { ++answers; });
+    p.files().setSampleRate (48000.4, [&] (juce::String) { ++answers; });
     EXPECT_EQ (p.getPendingJobs(), 0) << "no reload";
     ASSERT_TRUE (test::runPostedMessageChain());
     EXPECT_EQ (answers, 0);
@@ -205,7 +205,7 @@ TEST_F (SampleRateChange, TheReloadRunsOnAJobWhileTheSessionStaysEditable)
     juce::StringArray statuses;
     int ticks = 0;
     std::optional<juce::String> result;
-    p.setSampleRate (44100.0, [&] (juce::String text) { result = text; });
+    p.files().setSampleRate (44100.0, [&] (juce::String text) { result = text; });
 
     EXPECT_EQ (p.getSampleRate(), 48000.0) << "the call does not wait for the files";
     EXPECT_EQ (p.session().tracks[0].clips[0].asset, assets[0]);
@@ -245,8 +245,8 @@ TEST_F (SampleRateChange, ALaterChangeOrANewSessionWinsOverAReloadUnderWay)
 
     int first = 0;
     std::optional<juce::String> back;
-    p.setSampleRate (44100.0, [&] (juce::String) { ++first; });
-    p.setSampleRate (48000.0, [&] (juce::String text) { back = text; });
+    p.files().setSampleRate (44100.0, [&] (juce::String) { ++first; });
+    p.files().setSampleRate (48000.0, [&] (juce::String text) { back = text; });
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return p.getPendingJobs() == 0; }, 60000));
     EXPECT_EQ (back.value_or ("(no answer)"), "");
     EXPECT_EQ (first, 0) << "the dropped reload reports nothing";
@@ -255,7 +255,7 @@ TEST_F (SampleRateChange, ALaterChangeOrANewSessionWinsOverAReloadUnderWay)
     EXPECT_EQ (p.session().tracks[0].clips[0].start, 48000);
 
     std::optional<juce::String> moved;
-    p.setSampleRate (44100.0, [&] (juce::String text) { moved = text; });
+    p.files().setSampleRate (44100.0, [&] (juce::String text) { moved = text; });
     p.newSession (true);
     p.markers().addMarker (48000, "nuova");
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return moved.has_value(); }, 60000));

@@ -47,7 +47,7 @@ struct Read
     Session& session() { return *result.session; }
 
     PositionReader positions;
-    Project::LoadResult result;
+    ProjectFiles::LoadResult result;
     double factor = 0.0;
 };
 
@@ -104,7 +104,7 @@ TEST (SessionFile, WriterGoldenText)
     test::PublishingProject fixture;
     fillSmallSession (*fixture.project);
     const auto file = test::testHome().getChildFile ("golden.qly");
-    ASSERT_TRUE (writeSessionFile (file, sessionToVar (fixture.project->copyForSave(), juce::Array<juce::var>())));
+    ASSERT_TRUE (writeSessionFile (file, sessionToVar (fixture.project->files().copyForSave(), juce::Array<juce::var>())));
 
     juce::MemoryBlock bytes;
     ASSERT_TRUE (file.loadFileAsData (bytes));
@@ -230,7 +230,7 @@ TEST (SessionFile, ConditionalKeysTakeTheirPlaceWhenSet)
     fieldsOf (p).missingVideoPath = "/film/manca.mov";
     fieldsOf (p).missingVideoOffset = 1.5;
 
-    auto tree = sessionToVar (p.copyForSave(), juce::Array<juce::var>());
+    auto tree = sessionToVar (p.files().copyForSave(), juce::Array<juce::var>());
     EXPECT_EQ (keysOf (tree).joinIntoString (","),
                "version,sampleRate,masterDb,loudnessStandard,tcFormat,tcStart,rulerTimecode,adrPreRoll,adrPostRoll,"
                "recPreRoll,adrBeeps,adrStreamer,adrOverlay,adrDialogueSize,adrNaming,exportIn,exportOut,limiterOn,"
@@ -253,7 +253,7 @@ TEST (SessionFile, ConditionalKeysTakeTheirPlaceWhenSet)
     video->offset = -2.0;
     fieldsOf (p).session.video = video;
     p.tracks().createTrack();
-    tree = sessionToVar (p.copyForSave(), juce::Array<juce::var>());
+    tree = sessionToVar (p.files().copyForSave(), juce::Array<juce::var>());
     EXPECT_EQ (tree["video"].toString(), "/film/scena.mov");
     EXPECT_EQ ((double) tree["videoOffset"], -2.0);
     EXPECT_TRUE (tree["snapshots"][0]["tracks"][4].isVoid());
@@ -318,7 +318,7 @@ TEST (SessionFile, SettingsAreLimitedWhereTheFormatSaysSo)
         EXPECT_EQ (read.result.adrDialogueSize, c.dialogueSize) << c.json;
 
         test::PublishingProject fixture;
-        fixture.project->applyLoadedSettings (read.result);
+        fixture.project->files().applyLoadedSettings (read.result);
         EXPECT_EQ (fixture.project->settings().tcFormat, c.tcFormat) << c.json;
     }
 }
@@ -519,7 +519,7 @@ TEST (SessionFile, WrittenTopLevelReadsBack)
     test::setSetting (p, &SessionSettings::rulerTimecode, false);
 
     const auto file = test::testHome().getChildFile ("roundtrip.qly");
-    ASSERT_TRUE (writeSessionFile (file, sessionToVar (p.copyForSave(), juce::Array<juce::var>())));
+    ASSERT_TRUE (writeSessionFile (file, sessionToVar (p.files().copyForSave(), juce::Array<juce::var>())));
     Read read (juce::JSON::parse (file));
 
     test::PublishingProject other;
@@ -530,7 +530,7 @@ TEST (SessionFile, WrittenTopLevelReadsBack)
     fieldsOf (q).session.tracks.erase (q.session().tracks.begin(), q.session().tracks.begin() + 2);
     read.session().tracks = q.session().tracks;
     fieldsOf (q).session = read.session();
-    q.applyLoadedSettings (read.result);
+    q.files().applyLoadedSettings (read.result);
 
     EXPECT_EQ (q.session().master->volumeDb.load(), -6.0f);
     EXPECT_EQ (q.session().master->ceiling.load(), -0.5f);

@@ -46,7 +46,7 @@ struct SessionFolder : ::testing::Test
     {
         int calls = 0;
         juce::String text;
-        p.saveToFolder (target, [&] (juce::String t) { ++calls; text = t; }, name);
+        p.files().saveToFolder (target, [&] (juce::String t) { ++calls; text = t; }, name);
         EXPECT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && p.getPendingJobs() == 0; }, 30000));
         EXPECT_EQ (calls, 1);
         return text;
@@ -78,9 +78,9 @@ struct SessionFolder : ::testing::Test
 TEST (MediaFolderFor, FolderNamedAfterTheSessionHoldsMedia)
 {
     const auto root = juce::File ("/progetti");
-    EXPECT_EQ (Project::mediaFolderFor (root.getChildFile ("Scena/Scena.qly")), root.getChildFile ("Scena/Media"));
-    EXPECT_EQ (Project::mediaFolderFor (root.getChildFile ("Lavori/Scena.qly")), root.getChildFile ("Lavori/Scena_media"));
-    EXPECT_EQ (Project::mediaFolderFor (root.getChildFile ("scena/Scena.qly")), root.getChildFile ("scena/Scena_media"))
+    EXPECT_EQ (ProjectFiles::mediaFolderFor (root.getChildFile ("Scena/Scena.qly")), root.getChildFile ("Scena/Media"));
+    EXPECT_EQ (ProjectFiles::mediaFolderFor (root.getChildFile ("Lavori/Scena.qly")), root.getChildFile ("Lavori/Scena_media"));
+    EXPECT_EQ (ProjectFiles::mediaFolderFor (root.getChildFile ("scena/Scena.qly")), root.getChildFile ("scena/Scena_media"))
         << "the names are compared case-sensitively";
 
     // A name beginning with "~" is a name in its folder, never the home folder or a path
@@ -88,7 +88,7 @@ TEST (MediaFolderFor, FolderNamedAfterTheSessionHoldsMedia)
     for (const auto* name : { "~Scena", "~", "~root" })
     {
         const auto session = root.getChildFile ("Lavori").getFullPathName() + "/" + name + ".qly";
-        EXPECT_EQ (Project::mediaFolderFor (juce::File (session)).getFullPathName(),
+        EXPECT_EQ (ProjectFiles::mediaFolderFor (juce::File (session)).getFullPathName(),
                    root.getChildFile ("Lavori").getFullPathName() + "/" + name + "_media") << name;
     }
 }
@@ -99,11 +99,11 @@ TEST (CacheFolderFor, BesideTheMediaFolderWhenThereIsOne)
     ASSERT_TRUE (root.getChildFile ("Scena/Media").createDirectory());
     ASSERT_TRUE (root.getChildFile ("Lavori/Scena_media").createDirectory());
 
-    EXPECT_EQ (Project::cacheFolderFor (root.getChildFile ("Scena/Scena.qly")), root.getChildFile ("Scena/Cache"));
-    EXPECT_EQ (Project::cacheFolderFor (root.getChildFile ("Lavori/Scena.qly")), root.getChildFile ("Lavori/Scena_cache"));
-    EXPECT_EQ (Project::cacheFolderFor (root.getChildFile ("Altro/Scena.qly")), userAssetCacheFolder())
+    EXPECT_EQ (ProjectFiles::cacheFolderFor (root.getChildFile ("Scena/Scena.qly")), root.getChildFile ("Scena/Cache"));
+    EXPECT_EQ (ProjectFiles::cacheFolderFor (root.getChildFile ("Lavori/Scena.qly")), root.getChildFile ("Lavori/Scena_cache"));
+    EXPECT_EQ (ProjectFiles::cacheFolderFor (root.getChildFile ("Altro/Scena.qly")), userAssetCacheFolder())
         << "a session file without a media folder (a recovery copy, a file written by hand)";
-    EXPECT_EQ (Project::cacheFolderFor ({}), userAssetCacheFolder()) << "a session without a file";
+    EXPECT_EQ (ProjectFiles::cacheFolderFor ({}), userAssetCacheFolder()) << "a session without a file";
 }
 
 TEST (MediaPaths, CollectsAndRewritesTheThreeKeysAtAnyDepth)
@@ -198,7 +198,7 @@ TEST_F (SessionFolder, MediaFolderFollowsTheSessionName)
     EXPECT_EQ (saveAndWait (folder.getChildFile ("Scena")), juce::String());
     EXPECT_TRUE (folder.getChildFile ("Scena/Media/voce.wav").existsAsFile());
     EXPECT_EQ (countFiles (folder.getChildFile ("Lavori/Scena_media")), 1);
-    EXPECT_EQ (p.mediaFolder ("Registrazioni"), folder.getChildFile ("Scena/Media"));
+    EXPECT_EQ (p.files().mediaFolder ("Registrazioni"), folder.getChildFile ("Scena/Media"));
 }
 
 TEST_F (SessionFolder, UnsavedSessionsWriteIntoTheMusicFolder)
@@ -206,7 +206,7 @@ TEST_F (SessionFolder, UnsavedSessionsWriteIntoTheMusicFolder)
     const auto expected = juce::File::getSpecialLocation (juce::File::userMusicDirectory)
                               .getChildFile ("Quillory/Registrazioni");
     expected.deleteRecursively();
-    EXPECT_EQ (p.mediaFolder ("Registrazioni"), expected);
+    EXPECT_EQ (p.files().mediaFolder ("Registrazioni"), expected);
     EXPECT_TRUE (expected.isDirectory());
 }
 
@@ -216,7 +216,7 @@ TEST_F (SessionFolder, EditsDuringTheSaveKeepTheSessionModified)
     const auto target = folder.getChildFile ("Scena");
 
     int calls = 0;
-    p.saveToFolder (target, [&] (juce::String) { ++calls; });
+    p.files().saveToFolder (target, [&] (juce::String) { ++calls; });
     p.markers().addMarker (1000, "durante il salvataggio");   // before the completion can run
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return calls == 1 && p.getPendingJobs() == 0; }, 30000));
 
@@ -226,7 +226,7 @@ TEST_F (SessionFolder, EditsDuringTheSaveKeepTheSessionModified)
 
     // A session opened (or begun) meanwhile is not the one that was saved.
     calls = 0;
-    p.saveToFolder (folder.getChildFile ("Altro"), [&] (juce::String) { ++calls; });
+    p.files().saveToFolder (folder.getChildFile ("Altro"), [&] (juce::String) { ++calls; });
     p.newSession (true);
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return calls == 1 && p.getPendingJobs() == 0; }, 30000));
     EXPECT_EQ (p.file(), juce::File());
@@ -258,7 +258,7 @@ TEST_F (SessionFolder, MovedFolderOpensWithEveryClipPlayingTheSameSamples)
     test::PublishingProject reopened;
     int calls = 0;
     juce::String text;
-    reopened.project->loadSession (moved.getChildFile ("Scena.qly"), [&] (juce::String t) { ++calls; text = t; });
+    reopened.project->files().loadSession (moved.getChildFile ("Scena.qly"), [&] (juce::String t) { ++calls; text = t; });
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return calls == 1 && reopened.project->getPendingJobs() == 0; }, 30000));
     EXPECT_EQ (text, juce::String());
 
@@ -323,7 +323,7 @@ TEST_F (SessionFolder, ItsAudioIsCachedBesideItsMediaAndMadeAnewWhenDamaged)
     const auto open = [&]
     {
         int calls = 0;
-        p.loadSession (sessionFile, [&] (juce::String) { ++calls; });
+        p.files().loadSession (sessionFile, [&] (juce::String) { ++calls; });
         EXPECT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && p.getPendingJobs() == 0; }, 30000));
         return p.session().tracks[0].clips[0].asset;
     };
@@ -354,7 +354,7 @@ TEST_F (SessionFolder, ItsAudioIsCachedBesideItsMediaAndMadeAnewWhenDamaged)
     // A package of the session carries its media, never its cache.
     const auto zip = folder.getChildFile ("pacchetto.zip");
     int calls = 0;
-    p.exportPackage (zip, {}, [&] (juce::String) { ++calls; });
+    p.files().exportPackage (zip, {}, [&] (juce::String) { ++calls; });
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && p.getPendingJobs() == 0; }, 30000));
     juce::ZipFile entries (zip);
     juce::StringArray names;

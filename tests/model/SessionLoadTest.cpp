@@ -47,7 +47,7 @@ struct SessionLoad : ::testing::Test
         source.markers().addMarker (2000, "due");
         source.markers().addCycle (3000, 9000, "tre");
 
-        auto tree = source.toVar();
+        auto tree = source.files().toVar();
         juce::Array<juce::var> cues;
         for (int id : { 4, 9 })
         {
@@ -78,7 +78,7 @@ struct SessionLoad : ::testing::Test
     {
         int calls = 0;
         juce::String text;
-        p.loadSession (file, [&] (juce::String t) { ++calls; text = t; });
+        p.files().loadSession (file, [&] (juce::String t) { ++calls; text = t; });
         EXPECT_TRUE (test::runMessageLoopUntil ([&] { return calls > 0 && p.getPendingJobs() == 0; }, 30000));
         test::runPostedMessageChain();   // a second report would come after the first
         EXPECT_EQ (calls, 1);
@@ -243,7 +243,7 @@ TEST_F (SessionLoad, JobsOfAnEarlierSessionPlaceNothing)
     const auto take = wav ("import.wav", 4800);
 
     int loaded = 0;
-    p.loadSession (file, [&] (juce::String) { ++loaded; });
+    p.files().loadSession (file, [&] (juce::String) { ++loaded; });
     // The read is over and its completion waits in the queue; the import starts in the
     // session that is about to be replaced.
     while (p.getRunningJobs() != 0)
@@ -251,7 +251,7 @@ TEST_F (SessionLoad, JobsOfAnEarlierSessionPlaceNothing)
 
     juce::StringArray importErrors;
     int imported = 0;
-    p.importFiles ({ take }, -1, 0, [&] (juce::StringArray e) { ++imported; importErrors = e; });
+    p.files().importFiles ({ take }, -1, 0, [&] (juce::StringArray e) { ++imported; importErrors = e; });
     juce::StringArray recordingErrors;
     int recorded = 0;
     p.cues().addRecordings ({ { p.session().tracks[0].id, take, 0, 0, 0, {} } },
@@ -275,7 +275,7 @@ TEST_F (SessionLoad, ProjectClosedDuringTheReadAppliesNothing)
     auto project = std::make_unique<Project> (fixture.formats, 48000.0);
 
     int calls = 0;
-    project->loadSession (file, [&] (juce::String) { ++calls; });
+    project->files().loadSession (file, [&] (juce::String) { ++calls; });
     project.reset();   // waits for the read to return
     ASSERT_TRUE (test::runPostedMessageChain());
     EXPECT_EQ (calls, 0);

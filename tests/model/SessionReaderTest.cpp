@@ -25,7 +25,7 @@ struct SessionOnDisk
         test::writeAudioFile (folder.getChildFile ("src.wav"), 48000.0, 1, sourceSamples, test::sine (440.0, 48000.0));
     }
 
-    Project::LoadResult read (const juce::String& json, double rate = 48000.0)
+    ProjectFiles::LoadResult read (const juce::String& json, double rate = 48000.0)
     {
         sessionFile.replaceWithText (json);
         return readSessionFile (*fixture.project, sessionFile, rate, fixture.formats, 0, {});
@@ -413,7 +413,7 @@ TEST (SessionReader, OnlyRegularFilesWithinALimitAreRead)
     };
 
     // Read on a thread of its own, so that a read waiting on the FIFO fails the test.
-    std::vector<Project::LoadResult> read;
+    std::vector<ProjectFiles::LoadResult> read;
     const bool ended = fifo.endsWithoutWaitingOnIt ([&] {
         for (const auto& c : cases)
             read.push_back (readSessionFile (*disk.fixture.project, c.file, 48000.0, disk.fixture.formats, 0, {}));

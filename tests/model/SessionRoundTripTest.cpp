@@ -159,7 +159,7 @@ void buildFullSession (Project& p, const juce::File& folder)
 
 // What the load completion does before it applies the settings: the read session with
 // fresh ids, as the next part of a load gives them.
-void adopt (Project& q, const Project::LoadResult& r)
+void adopt (Project& q, const ProjectFiles::LoadResult& r)
 {
     fieldsOf (q).session = *r.session;
     int trackId = 1;
@@ -170,12 +170,12 @@ void adopt (Project& q, const Project::LoadResult& r)
         for (auto& c : t.clips)
             c.id = clipId++;
     }
-    q.applyLoadedSettings (r);
+    q.files().applyLoadedSettings (r);
 }
 
-Project::LoadResult readOnJobThread (Project& p, const juce::File& file, std::set<juce::String>* statuses = nullptr)
+ProjectFiles::LoadResult readOnJobThread (Project& p, const juce::File& file, std::set<juce::String>* statuses = nullptr)
 {
-    Project::LoadResult result;
+    ProjectFiles::LoadResult result;
     std::atomic<bool> done { false };
     std::thread job ([&]
     {
@@ -241,7 +241,7 @@ TEST (SessionRoundTrip, SavedSessionReadsBackEqual)
 
     const auto file = folder.getChildFile ("Film.qly");
     juce::String error;
-    ASSERT_TRUE (p.save (file, error)) << error;
+    ASSERT_TRUE (p.files().save (file, error)) << error;
 
     test::PublishingProject reader;
     auto& q = *reader.project;
@@ -348,7 +348,7 @@ TEST (SessionRoundTrip, SavedSessionReadsBackEqual)
     ASSERT_EQ (q.presets().getVisConfigs().size(), 1u);
     EXPECT_EQ (q.presets().getVisConfigs()[0].hidden, (std::vector<bool> { false, true, false }));
 
-    EXPECT_EQ (withLf (sessionFileText (q.toVar())), withLf (file.loadFileAsString()));
+    EXPECT_EQ (withLf (sessionFileText (q.files().toVar())), withLf (file.loadFileAsString()));
 }
 
 // Mutations of a real session file, to the bytes and to the values of its tree: every
@@ -361,7 +361,7 @@ TEST (SessionRoundTrip, MutatedFilesNeverBreakTheReader)
     buildFullSession (*original.project, folder);
     const auto seedFile = folder.getChildFile ("seme.qly");
     juce::String error;
-    ASSERT_TRUE (original.project->save (seedFile, error)) << error;
+    ASSERT_TRUE (original.project->files().save (seedFile, error)) << error;
     const auto seed = seedFile.loadFileAsString().toStdString();
 
     test::PublishingProject reader;

@@ -84,11 +84,11 @@ TEST (SessionSave, SaveMakesTheFileCurrentAndCopyLeavesTheProjectAlone)
 
     fieldsOf (p).modified = true;
     const auto file = folder.getChildFile ("Film.qly");
-    ASSERT_TRUE (p.save (file, error)) << error;
+    ASSERT_TRUE (p.files().save (file, error)) << error;
     EXPECT_TRUE (error.isEmpty());
     EXPECT_EQ (p.file(), file);
     EXPECT_FALSE (p.isModified());
-    EXPECT_EQ (withLf (file.loadFileAsString()), withLf (sessionFileText (p.toVar())));
+    EXPECT_EQ (withLf (file.loadFileAsString()), withLf (sessionFileText (p.files().toVar())));
     test::runMessageLoopUntil ([&] { return changes.count > 0; }, 2000);
     EXPECT_GT (changes.count, 0);
 
@@ -96,14 +96,14 @@ TEST (SessionSave, SaveMakesTheFileCurrentAndCopyLeavesTheProjectAlone)
     fieldsOf (p).modified = true;
     test::setSetting (p, &SessionSettings::notes, "copia");
     const auto copy = folder.getChildFile ("Versioni/2024/Film v2.qlyx");
-    ASSERT_TRUE (p.saveCopy (copy, error)) << error;
+    ASSERT_TRUE (p.files().saveCopy (copy, error)) << error;
     EXPECT_EQ (p.file(), file);
     EXPECT_TRUE (p.isModified());
     EXPECT_EQ (juce::JSON::parse (copy)["notes"].toString(), "copia");
 
     // A save does not create folders.
     const auto nowhere = folder.getChildFile ("Manca/Film.qly");
-    EXPECT_FALSE (p.save (nowhere, error));
+    EXPECT_FALSE (p.files().save (nowhere, error));
     EXPECT_EQ (error, "Impossibile scrivere " + nowhere.getFullPathName());
     EXPECT_FALSE (nowhere.getParentDirectory().exists());
     EXPECT_EQ (p.file(), file);
@@ -122,7 +122,7 @@ TEST (SessionSave, AFailedWriteLeavesTheOldFileWhole)
     const auto file = folder.getChildFile ("Film.qly");
     const juce::String old ("{\"tracks\": []}");
     ASSERT_TRUE (file.replaceWithText (old));
-    const auto size = (rlim_t) sessionFileText (p.toVar()).getNumBytesAsUTF8();
+    const auto size = (rlim_t) sessionFileText (p.files().toVar()).getNumBytesAsUTF8();
     ASSERT_GT (size, 8192u);
 
     struct Case
@@ -145,7 +145,7 @@ TEST (SessionSave, AFailedWriteLeavesTheOldFileWhole)
         {
             test::FileSizeLimit limit (c.room);
             ASSERT_TRUE (limit.active);
-            written = c.copy ? p.saveCopy (file, error) : p.save (file, error);
+            written = c.copy ? p.files().saveCopy (file, error) : p.files().save (file, error);
         }
 
         EXPECT_FALSE (written) << c.name;
@@ -160,13 +160,13 @@ TEST (SessionSave, AFailedWriteLeavesTheOldFileWhole)
     const auto taken = folder.getChildFile ("Cartella.qly");
     ASSERT_TRUE (taken.getChildFile ("dentro.txt").create());
     juce::String error;
-    EXPECT_FALSE (p.save (taken, error));
+    EXPECT_FALSE (p.files().save (taken, error));
     EXPECT_EQ (error, "Impossibile scrivere " + taken.getFullPathName());
     EXPECT_TRUE (taken.getChildFile ("dentro.txt").existsAsFile());
     EXPECT_EQ (otherFiles (folder, file), "Cartella.qly");
 
     // Without the limit the same save goes through and replaces the old text.
-    ASSERT_TRUE (p.save (file, error)) << error;
+    ASSERT_TRUE (p.files().save (file, error)) << error;
     EXPECT_EQ (juce::JSON::parse (file)["tracks"].size(), 24);
 }
 
@@ -178,7 +178,7 @@ TEST (SessionSave, ARefusedRenameFailsTheSaveAndKeepsTheOldFile)
     auto& p = *fixture.project;
     for (int i = 0; i < 20; ++i)
         p.tracks().createTrack();
-    const auto newText = sessionFileText (p.toVar());
+    const auto newText = sessionFileText (p.files().toVar());
     const juce::String old ("{\"tracks\": [], \"notes\": \"la sessione di ieri\"}");
 
     const auto scratch = test::scratchFolder();
@@ -203,7 +203,7 @@ TEST (SessionSave, ARefusedRenameFailsTheSaveAndKeepsTheOldFile)
         fieldsOf (p).modified = true;
         juce::String error;
         refuseRename = Refusal::all;
-        const bool written = p.save (file, error);
+        const bool written = p.files().save (file, error);
         refuseRename = Refusal::none;
 
         EXPECT_FALSE (written) << c.name;
@@ -238,7 +238,7 @@ TEST (SessionSave, KilledSaveLeavesATemporaryFileTheNextSaveRemoves)
         setrlimit (RLIMIT_FSIZE, &none);
 
         juce::String error;
-        fixture.project->save (file, error);
+        fixture.project->files().save (file, error);
         std::printf ("SAVE NOT KILLED\n");
         return;
     }
@@ -263,7 +263,7 @@ TEST (SessionSave, KilledSaveLeavesATemporaryFileTheNextSaveRemoves)
 
     test::PublishingProject fixture;
     juce::String error;
-    ASSERT_TRUE (fixture.project->save (file, error)) << error;
+    ASSERT_TRUE (fixture.project->files().save (file, error)) << error;
     EXPECT_FALSE (folder.getChildFile (left[0]).exists());
     for (auto& name : others)
         EXPECT_TRUE (folder.getChildFile (name).existsAsFile()) << name;
@@ -281,7 +281,7 @@ TEST (SessionSave, WhereRenameOntoAFileIsRefusedTheOldFileMovesAsideFirst)
         while ((int) fixture.project->session().tracks.size() < tracks)
             fixture.project->tracks().createTrack();
         juce::String error;
-        return fixture.project->save (target, error);
+        return fixture.project->files().save (target, error);
     };
 
     if (test::isChildProcess())
@@ -298,7 +298,7 @@ TEST (SessionSave, WhereRenameOntoAFileIsRefusedTheOldFileMovesAsideFirst)
         test::PublishingProject fixture;
         auto& p = *fixture.project;
         juce::String said = "-";
-        p.loadSession (target, [&] (juce::String text) { said = text; });
+        p.files().loadSession (target, [&] (juce::String text) { said = text; });
         EXPECT_TRUE (test::runMessageLoopUntil ([&] { return said != "-" && p.getPendingJobs() == 0; }, 30000));
         return p.file() == target ? (int) p.session().tracks.size() : -1;
     };

@@ -53,14 +53,14 @@ TEST (SessionSettings, EverySettingComesBackThroughTheFile)
 
     const auto file = test::testHome().getChildFile ("settings.qly");
     juce::String error;
-    ASSERT_TRUE (p.save (file, error)) << error;
+    ASSERT_TRUE (p.files().save (file, error)) << error;
 
     test::PublishingProject other;
     auto& q = *other.project;
     const auto r = readSessionFile (q, file, q.getSampleRate(), q.getFormatManager(), 0, {});
     ASSERT_TRUE (r.ok) << r.messages;
     fieldsOf (q).session = *r.session;
-    q.applyLoadedSettings (r);
+    q.files().applyLoadedSettings (r);
 
     const SessionSettings defaults;
     for (auto& f : sessionSettingFields)

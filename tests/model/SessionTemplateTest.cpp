@@ -141,7 +141,7 @@ TEST (TakeFileName, RecordingFilesAndPlacedTakes)
         fieldsOf (p).currentFile = juce::String (c.sessionFile).isEmpty() ? juce::File() : test::scratchFolder().getChildFile (c.sessionFile);
         const auto file = takeRecordingFile (p, c.cue, c.track, "20261214-090503");
         EXPECT_EQ (file.getFileName(), c.name) << c.sessionFile << " / " << c.cue;
-        EXPECT_EQ (file.getParentDirectory(), p.mediaFolder ("Registrazioni")) << c.sessionFile;
+        EXPECT_EQ (file.getParentDirectory(), p.files().mediaFolder ("Registrazioni")) << c.sessionFile;
         EXPECT_EQ (takeSessionName (p), p.file() == juce::File() ? "Sessione" : "Serie");
     }
 

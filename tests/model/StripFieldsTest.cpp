@@ -17,11 +17,11 @@ namespace
 {
 constexpr int sent = 1, held = 2;   // seeds: the values sent through a list, the target's own
 
-Project::LoadResult saveAndRead (Project& p, const juce::String& name)
+ProjectFiles::LoadResult saveAndRead (Project& p, const juce::String& name)
 {
     const auto file = test::testHome().getChildFile (name);
     juce::String error;
-    EXPECT_TRUE (p.save (file, error)) << error;
+    EXPECT_TRUE (p.files().save (file, error)) << error;
     auto r = readSessionFile (p, file, p.getSampleRate(), p.getFormatManager(), 0, {});
     EXPECT_TRUE (r.ok) << r.messages;
     return r;
@@ -63,7 +63,7 @@ TEST (StripFields, EveryListCarriesEachOfItsFieldsAndNoOther)
               int id = 1;
               for (auto& t : fieldsOf (p).session.tracks)
                   t.id = id++;   // as a load numbers them
-              p.applyLoadedSettings (r);
+              p.files().applyLoadedSettings (r);
               test::setStripFields (*p.session().tracks[0].live, StripList::all, held);
               p.presets().recallSnapshot (fieldsOf (p).snapshots.front().id);
               return p.session().tracks[0].live;

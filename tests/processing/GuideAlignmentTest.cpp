@@ -330,7 +330,7 @@ TEST (GuideAlignment, PhraseModeGivesAnchorsThatPutEachPhraseOnTheGuide)
     s.addClip (0, s.writeAsset ("guida", test::noisePhrases (240000, { { 1.0, 1.5 }, { 3.0, 3.6 } })), 0);
     const auto take = s.addClip (1, s.writeAsset ("take", test::noisePhrases (264000, { { 1.2, 1.7 }, { 3.4, 4.0 } })), 0);
     const auto published = s.fixture.published.size();
-    const auto sessionBefore = juce::JSON::toString (p.toVar(), true);
+    const auto sessionBefore = juce::JSON::toString (p.files().toVar(), true);
 
     std::vector<PhraseAlignResult> results;
     alignPhrasesToGuide (results, p, { take }, 1.5, 0.3);
@@ -346,7 +346,7 @@ TEST (GuideAlignment, PhraseModeGivesAnchorsThatPutEachPhraseOnTheGuide)
     // Nothing changed.
     EXPECT_TRUE (p.undoSteps().empty());
     EXPECT_EQ (s.fixture.published.size(), published);
-    EXPECT_EQ (juce::JSON::toString (p.toVar(), true), sessionBefore);
+    EXPECT_EQ (juce::JSON::toString (p.files().toVar(), true), sessionBefore);
 
     // The caller's part: the warp render with those anchors, at newStart.
     int calls = 0;

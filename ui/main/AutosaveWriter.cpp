@@ -28,10 +28,10 @@ void AutosaveWriter::write (const juce::File& copyFile, const juce::File& noteFi
         number = ++state->newest;
     }
 
-    auto copy = std::make_shared<const SessionCopy> (project.copyForSave());
+    auto copy = std::make_shared<const SessionCopy> (project.files().copyForSave());
     const auto noteText = project.file() == juce::File() ? juce::String() : project.file().getFullPathName();
 
-    jobs.launch ([state = state, gate = project.generationGate(), copy = std::move (copy), number, copyFile, noteFile,
+    jobs.launch ([state = state, gate = project.files().generationGate(), copy = std::move (copy), number, copyFile, noteFile,
                   noteText] (const JobStamp& launch) mutable -> JobLauncher::Completion
     {
         // Under state->lock: still the newest copy and not stopped.

@@ -12,7 +12,7 @@ namespace vesk
 class Project;
 
 /** The autosave's writer. The message thread only takes a copy of the session
-    (Project::copyForSave); the text, the file and its rename run on the project job pool.
+    (ProjectFiles::copyForSave); the text, the file and its rename run on the project job pool.
     The copy takes the target's name in one rename, as a save does, and the note then
     takes the path the session had when the copy was taken: both come from one moment.
 

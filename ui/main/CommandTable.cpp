@@ -206,7 +206,7 @@ void nudgeVideo (Main& m)
 {
     auto& p = m.project;
     const double offset = p.session().video != nullptr ? p.session().video->offset.load() : 0.0;
-    p.setVideoOffset (offset + sign * 0.001);
+    p.files().setVideoOffset (offset + sign * 0.001);
     m.video.viewer.updateOffsetLabel();
     m.timeline.repaint();
 }
@@ -373,7 +373,7 @@ const std::vector<Command>& table()
         { C::importVideo, "File", "Importa video...", { { 'i', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier } },
           [] (Main& m) { m.imports.importVideoDialog(); } },
         { C::removeVideo, "File", "Rimuovi video", {},
-          [] (Main& m) { m.project.removeVideo(); }, hasVideo },
+          [] (Main& m) { m.project.files().removeVideo(); }, hasVideo },
         { C::exportVideoWithMix, "File", "Esporta video con mix...", { { 'e', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier } } },
         { C::toggleVideo, "Vista", "Mostra video", { { 'v', juce::ModifierKeys::shiftModifier } },
           [] (Main& m) { m.video.setShown (! m.video.isShown()); }, videoShownState },

@@ -207,7 +207,7 @@ void EditActions::processSelected (int operation)
         ui.warn (TRANS ("Seleziona almeno un clip."));
         return;
     }
-    const auto folder = project.mediaFolder ("Elaborati");
+    const auto folder = project.files().mediaFolder ("Elaborati");
 
     const int kind = operation == 21 ? ProjectClipRenders::processPolarity
                    : operation == 22 ? ProjectClipRenders::processReverse
@@ -242,7 +242,7 @@ void EditActions::timeStretchSelected (bool fitToCue)
         ui.warn (TRANS ("Seleziona almeno un clip."));
         return;
     }
-    const auto folder = project.mediaFolder ("Elaborati");
+    const auto folder = project.files().mediaFolder ("Elaborati");
 
     if (fitToCue)
     {
@@ -333,7 +333,7 @@ void EditActions::alignSelectedToGuide()
         std::vector<AlignResult> results;
         alignClipsToGuide (results, project, clips, maxShiftSeconds (values), 0.55, values.index ("mode") == 1);
 
-        const auto folder = project.mediaFolder ("Elaborati");
+        const auto folder = project.files().mediaFolder ("Elaborati");
         int aligned = 0;
         juce::String lines;
         for (const auto& r : results)
@@ -368,7 +368,7 @@ void EditActions::alignPhrasesSelected()
         std::vector<PhraseAlignResult> results;
         alignPhrasesToGuide (results, project, clips, maxShiftSeconds (values), 0.55);
 
-        const auto folder = project.mediaFolder ("Elaborati");
+        const auto folder = project.files().mediaFolder ("Elaborati");
         int aligned = 0;
         juce::String lines;
         for (const auto& r : results)
@@ -409,7 +409,7 @@ void EditActions::joinSelected()
         ui.warn (TRANS ("Seleziona almeno due clip sulla stessa traccia (i clip silenziati non si uniscono)."));
         return;
     }
-    project.renders().joinClips ({ ids.begin(), ids.end() }, project.mediaFolder ("Elaborati"), renderCallback());
+    project.renders().joinClips ({ ids.begin(), ids.end() }, project.files().mediaFolder ("Elaborati"), renderCallback());
 }
 
 void EditActions::freezeTracks (const std::vector<int>& trackIds)
@@ -418,7 +418,7 @@ void EditActions::freezeTracks (const std::vector<int>& trackIds)
         return;
     engine.transport.stop();
 
-    const auto folder = project.mediaFolder ("Elaborati");
+    const auto folder = project.files().mediaFolder ("Elaborati");
     for (const auto id : trackIds)
     {
         const auto* track = project.findTrack (id);
@@ -433,12 +433,12 @@ void EditActions::freezeTracks (const std::vector<int>& trackIds)
 
 void EditActions::stretchClip (juce::int64 clipId, double ratio, juce::int64 newStart)
 {
-    project.renders().stretchClip (clipId, ratio, true, project.mediaFolder ("Elaborati"), renderCallback(), newStart);
+    project.renders().stretchClip (clipId, ratio, true, project.files().mediaFolder ("Elaborati"), renderCallback(), newStart);
 }
 
 void EditActions::warpClip (juce::int64 clipId, std::vector<warp::Anchor> anchors)
 {
-    project.renders().warpClip (clipId, std::move (anchors), project.mediaFolder ("Elaborati"), renderCallback(), -1);
+    project.renders().warpClip (clipId, std::move (anchors), project.files().mediaFolder ("Elaborati"), renderCallback(), -1);
 }
 
 //==============================================================================

@@ -55,7 +55,7 @@ void ImportActions::importDialog()
 
         auto& p = weak->project;
         const bool wasEmpty = p.contentEndSample() == 0;
-        p.importFiles (files, p.selection().currentTrack, currentPosition (weak->engine), [weak, wasEmpty] (juce::StringArray errors) {
+        p.files().importFiles (files, p.selection().currentTrack, currentPosition (weak->engine), [weak, wasEmpty] (juce::StringArray errors) {
             if (weak == nullptr)
                 return;
             if (wasEmpty)
@@ -84,7 +84,7 @@ void ImportActions::loadVideo (const juce::File& file)
     pendingVideoFile = file;
     const int formatBefore = project.settings().tcFormat;
 
-    project.setVideo (file, [weak = Weak (this), formatBefore] (juce::String error) {
+    project.files().setVideo (file, [weak = Weak (this), formatBefore] (juce::String error) {
         if (weak == nullptr)
             return;
 
@@ -125,7 +125,7 @@ void ImportActions::importTrackArchiveDialog()
         if (weak == nullptr || files.isEmpty() || ! files.getFirst().existsAsFile())
             return;
         const auto& archive = files.getFirst();
-        weak->project.importTrackArchive (archive, archiveFolderFor (archive), [weak] (juce::String error) {
+        weak->project.files().importTrackArchive (archive, archiveFolderFor (archive), [weak] (juce::String error) {
             if (weak != nullptr && error.isNotEmpty())
                 weak->ui.warn (error);
         });
@@ -162,7 +162,7 @@ void ImportActions::importFromCommandLine (const juce::StringArray& arguments)
     if (audioFiles.isEmpty())
         return;
 
-    project.importFiles (audioFiles, project.selection().currentTrack, 0, [weak = Weak (this)] (juce::StringArray) {
+    project.files().importFiles (audioFiles, project.selection().currentTrack, 0, [weak = Weak (this)] (juce::StringArray) {
         if (weak != nullptr)
             weak->ui.zoomToFit();
     });

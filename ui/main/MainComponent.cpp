@@ -569,14 +569,14 @@ void MainComponent::deviceRateChanged (double newRate)
                          + "\n\n" + unread);
     };
     const bool converts = engine.transport.followDeviceRate (newRate, project->getSampleRate(), [this, reportUnread] (double rate) {
-        project->setSampleRate (rate, reportUnread);
+        project->files().setSampleRate (rate, reportUnread);
         pluginHost->prepareAll (project->session());
     });
 
     // Back at the session's rate before a reload ended: the reload is dropped and the
     // plug-ins prepared for this rate again.
     if (! converts && newRate > 0.0)
-        project->setSampleRate (newRate, [this] (juce::String) { pluginHost->prepareAll (project->session()); });
+        project->files().setSampleRate (newRate, [this] (juce::String) { pluginHost->prepareAll (project->session()); });
 }
 
 void MainComponent::sessionPublished (std::shared_ptr<const Session> published)

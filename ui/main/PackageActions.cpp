@@ -116,7 +116,7 @@ void PackageActions::exportPackageDialog (bool tracksOnly)
             return;
 
         const auto zip = withExtension (chosen.getFirst(), "zip");
-        weak->project.exportPackage (zip, ids, [weak, zip, tracksOnly] (const juce::String& error) {
+        weak->project.files().exportPackage (zip, ids, [weak, zip, tracksOnly] (const juce::String& error) {
             if (weak == nullptr)
                 return;
             if (error.isNotEmpty())
@@ -195,7 +195,7 @@ void PackageActions::collectMedia()
 
     // The save keeps what lies in this folder: collecting anywhere else would copy
     // everything a second time at the next save.
-    const auto target = Project::mediaFolderFor (project.file());
+    const auto target = ProjectFiles::mediaFolderFor (project.file());
     target.createDirectory();
 
     auto orders = collectOrders (project.session(), target);
@@ -227,7 +227,7 @@ void PackageActions::finishCollect (const std::vector<CollectItem>& done, const 
         return;
     }
 
-    std::vector<Project::MediaMove> moves;
+    std::vector<ProjectFiles::MediaMove> moves;
     moves.reserve (done.size());
     for (const auto& item : done)
     {
@@ -235,7 +235,7 @@ void PackageActions::finishCollect (const std::vector<CollectItem>& done, const 
         for (const auto& asset : item.sameFile)
             moves.push_back ({ asset, nullptr, item.destination });
     }
-    project.moveMediaFiles (moves);
+    project.files().moveMediaFiles (moves);
 
     ui.tell (juce::MessageBoxIconType::InfoIcon, TRANS ("Media raccolti"),
              counted ((int) done.size(),

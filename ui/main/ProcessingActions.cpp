@@ -314,7 +314,7 @@ void ProcessingActions::separateStemsDialog()
     request.twoStems = false;
     request.muteOriginals = true;
     request.splitVoices = false;
-    request.outputFolder = project.mediaFolder ("Registrazioni").getChildFile ("Separati");
+    request.outputFolder = project.files().mediaFolder ("Registrazioni").getChildFile ("Separati");
     request.formatManager = &formats;
 
     // Both buttons post their work, so the window closes after the button's callback returned.

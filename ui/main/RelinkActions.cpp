@@ -41,8 +41,8 @@ void RelinkActions::startRelinkJob (const juce::File& folder)
     if (folder == juce::File())
         return;
 
-    const auto videoName = project.session().video == nullptr && project.getMissingVideoPath().isNotEmpty()
-                               ? juce::File (project.getMissingVideoPath()).getFileName()
+    const auto videoName = project.session().video == nullptr && project.files().getMissingVideoPath().isNotEmpty()
+                               ? juce::File (project.files().getMissingVideoPath()).getFileName()
                                : juce::String();
     auto copy = std::make_shared<Session>();
     project.session().cloneForRender (*copy);
@@ -83,9 +83,9 @@ void RelinkActions::applyRelinkResult (const relink::Result& result)
 {
     job.reset();
 
-    project.replaceAssets (result);
+    project.files().replaceAssets (result);
     if (result.video != juce::File())
-        project.relinkVideo (result.video, [weak = Weak (this)] (juce::String error) {
+        project.files().relinkVideo (result.video, [weak = Weak (this)] (juce::String error) {
             if (weak == nullptr)
                 return;
             weak->ui.repaintTimeline();

@@ -115,7 +115,7 @@ void SessionLifecycle::confirmDiscard (std::function<void()> then)
         auto& p = weak->project;
         if (p.file() != juce::File())
         {
-            p.saveToFolder (p.file().getParentDirectory(), [weak, then] (juce::String error) {
+            p.files().saveToFolder (p.file().getParentDirectory(), [weak, then] (juce::String error) {
                 if (weak == nullptr)
                     return;
                 if (error.isNotEmpty())
@@ -142,7 +142,7 @@ void SessionLifecycle::saveUnder (const juce::File& chosen, std::function<void (
     if (folder.getFileName() != name)
         folder = childFile (folder, name);
 
-    project.saveToFolder (folder, [weak = Weak (this), folder, name, saved = std::move (saved)] (juce::String error) {
+    project.files().saveToFolder (folder, [weak = Weak (this), folder, name, saved = std::move (saved)] (juce::String error) {
         if (weak == nullptr)
             return;
         if (error.isNotEmpty())
@@ -189,7 +189,7 @@ void SessionLifecycle::newFromTemplate (int index)
 void SessionLifecycle::openSessionFile (const juce::File& file)
 {
     stopAtStart (engine);
-    project.loadSession (file, [weak = Weak (this), file] (juce::String error) {
+    project.files().loadSession (file, [weak = Weak (this), file] (juce::String error) {
         if (weak == nullptr)
             return;
         addRecentFile (file);
@@ -236,7 +236,7 @@ void SessionLifecycle::saveCurrent()
         return;
     }
 
-    project.saveToFolder (file.getParentDirectory(), [weak = Weak (this)] (juce::String error) {
+    project.files().saveToFolder (file.getParentDirectory(), [weak = Weak (this)] (juce::String error) {
         if (weak != nullptr && error.isNotEmpty())
             weak->ui.warn (error);
     }, file.getFileNameWithoutExtension());
@@ -314,7 +314,7 @@ void SessionLifecycle::restoreAutosave()
     const auto path = readRecoveryText (autosaveInfoFile()).trim();
     const auto before = project.getGeneration();
 
-    project.loadSession (copy, [weak = Weak (this), copy, path, before] (juce::String error) {
+    project.files().loadSession (copy, [weak = Weak (this), copy, path, before] (juce::String error) {
         if (weak == nullptr)
             return;
 
@@ -324,7 +324,7 @@ void SessionLifecycle::restoreAutosave()
         const bool loaded = p.getGeneration() != before && p.file() == copy;
         if (loaded)
         {
-            p.markRestoredFrom (restoredSessionFile (path));
+            p.files().markRestoredFrom (restoredSessionFile (path));
             weak->ui.zoomToFit();
         }
 

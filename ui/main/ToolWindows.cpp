@@ -179,7 +179,7 @@ void ToolWindows::togglePoolWindow (MainUi& ui)
 
     auto& window = open (pool, TRANS ("Pool dei media - Quillory"));
     window.setContentOwned (new PoolComponent (
-                                project, [this] { return project.mediaFolder ("Registrazioni"); }, [&ui] { ui.relinkMedia(); },
+                                project, [this] { return project.files().mediaFolder ("Registrazioni"); }, [&ui] { ui.relinkMedia(); },
                                 [&ui] (const juce::String& text) { ui.warn (text); }),
                             true);
     window.setResizeLimits (640, 240, 4000, 2000);

@@ -32,7 +32,7 @@ void VideoPane::setUp()
     viewer.onToggleDetached = [this] { setDetached (! window.isOpen()); };
     viewer.onToggleFullScreen = [this] { toggleFullScreen(); };
     viewer.onOffsetChanged = [this] (double seconds) {
-        project.setVideoOffset (seconds);
+        project.files().setVideoOffset (seconds);
         if (onOffsetChanged != nullptr)
             onOffsetChanged();
     };

@@ -277,7 +277,7 @@ void PoolComponent::convertSelected()
     {
         const auto folder = mediaFolder != nullptr ? mediaFolder() : juce::File();
         juce::String error;
-        auto converted = convertTo24Bit (project.getFormatManager(), *e.asset, project.getSampleRate(), folder, error, project.cacheFolder());
+        auto converted = convertTo24Bit (project.getFormatManager(), *e.asset, project.getSampleRate(), folder, error, project.files().cacheFolder());
         if (converted == nullptr)
         {
             errors.add (error);
@@ -288,7 +288,7 @@ void PoolComponent::convertSelected()
     }
 
     if (! replaced.replacements.empty())
-        project.replaceAssets (replaced);
+        project.files().replaceAssets (replaced);
     if (! errors.isEmpty() && status != nullptr)
         status (errors.joinIntoString ("\n"));
 }

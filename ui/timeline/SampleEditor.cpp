@@ -197,7 +197,7 @@ bool SampleEditor::applyRange (ProjectClipRenders::RangeOp operation, double val
     }
 
     project.renders().processRange (clipId, std::min (selectionStart, selectionEnd), std::max (selectionStart, selectionEnd),
-                          operation, value, project.mediaFolder ("Elaborati"),
+                          operation, value, project.files().mediaFolder ("Elaborati"),
                           [weak = juce::WeakReference<SampleEditor> (this)] (const juce::String& error) {
                               if (weak != nullptr && error.isNotEmpty() && weak->status != nullptr)
                                   weak->status (error);

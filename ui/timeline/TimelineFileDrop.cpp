@@ -83,7 +83,7 @@ void TimelineView::filesDropped (const juce::StringArray& files, int x, int y)
     const auto trackId = juce::isPositiveAndBelow (index, (int) tracks.size()) ? tracks[(size_t) index].id : -1;
     const auto position = std::max<juce::int64> (0, sampleAtX ((double) x));
 
-    project.importFiles (audio, trackId, position, [] (juce::StringArray messages) { TimelineDialogs::showImportReport (messages); });
+    project.files().importFiles (audio, trackId, position, [] (juce::StringArray messages) { TimelineDialogs::showImportReport (messages); });
 }
 
 } // namespace vesk

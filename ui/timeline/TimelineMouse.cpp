@@ -587,7 +587,7 @@ void TimelineView::mouseDoubleClick (const juce::MouseEvent& e)
     }
     else if (h.kind == HitKind::videoLane && project.session().video != nullptr)
     {
-        project.setVideoOffset (0.0);
+        project.files().setVideoOffset (0.0);
         if (actions.videoOffsetChanged)
             actions.videoOffsetChanged();
     }

@@ -42,14 +42,14 @@ juce::File saved (Project& project, const juce::String& name)
     const auto file = testHome().getChildFile ("director").getChildFile (name + ".qly");
     file.getParentDirectory().createDirectory();
     juce::String error;
-    EXPECT_TRUE (project.save (file, error)) << error;
+    EXPECT_TRUE (project.files().save (file, error)) << error;
     return file;
 }
 
 bool load (Project& project, const juce::File& file)
 {
     bool done = false;
-    project.loadSession (file, [&] (juce::String) { done = true; });
+    project.files().loadSession (file, [&] (juce::String) { done = true; });
     return runMessageLoopUntil ([&] { return done; }, 10000);
 }
 

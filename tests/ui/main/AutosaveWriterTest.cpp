@@ -46,7 +46,7 @@ struct LargeSession
     {
         const auto file = folder.getChildFile (name);
         juce::String error;
-        EXPECT_TRUE (project.saveCopy (file, error)) << error;
+        EXPECT_TRUE (project.files().saveCopy (file, error)) << error;
         juce::MemoryBlock bytes;
         file.loadFileAsData (bytes);
         return bytes;

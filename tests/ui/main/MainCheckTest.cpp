@@ -95,7 +95,7 @@ TEST (MainCheck, TheCheckAndTheDeliveryMarkTheSessionUntilAnotherIsOpened)
     auto& p = w.main.getProject();
     juce::String error;
     const auto other = w.folder.getChildFile ("Altra.qly");
-    ASSERT_TRUE (p.saveCopy (other, error)) << error;
+    ASSERT_TRUE (p.files().saveCopy (other, error)) << error;
 
     auto* panel = w.openCheck();
     ASSERT_NE (panel, nullptr);

@@ -150,7 +150,7 @@ TEST_F (Imports, TrackArchivesUnpackIntoFoldersOfTheirOwn)
 
     const auto zip = folder.getChildFile ("tracce.zip");
     juce::String packed = "-";
-    p.exportPackage (zip, { track }, [&] (juce::String error) { packed = error; });
+    p.files().exportPackage (zip, { track }, [&] (juce::String error) { packed = error; });
     ASSERT_TRUE (runMessageLoopUntil ([&] { return packed != "-" && p.getPendingJobs() == 0; }, 60000));
     ASSERT_EQ (packed, "");
 

@@ -129,7 +129,7 @@ TEST_F (JoinFreeze, JoinWaitsForTwoLiveClipsOfOneTrackThenRendersOneFile)
     ASSERT_EQ (clips.size(), 1u);
     EXPECT_EQ (clips[0].start, 0);
     EXPECT_EQ (clips[0].length, 72000);
-    EXPECT_EQ (clips[0].asset->file.getParentDirectory(), p.mediaFolder ("Elaborati"));
+    EXPECT_EQ (clips[0].asset->file.getParentDirectory(), p.files().mediaFolder ("Elaborati"));
     EXPECT_TRUE (clips[0].asset->file.existsAsFile());
     EXPECT_EQ (p.undoSteps().size(), steps + 1) << "one undo step";
     EXPECT_EQ (seam.boxes.size(), 2u);
@@ -153,7 +153,7 @@ TEST_F (JoinFreeze, TheTrackMenuFreezesLiveTracksAndUnfreezesFrozenOnes)
     EXPECT_FALSE (main->getEngine().transport.isPlaying());
     ASSERT_TRUE (waitForJobs());
     ASSERT_NE (p.findTrack (first)->frozen, nullptr);
-    EXPECT_EQ (p.findTrack (first)->frozen->file.getParentDirectory(), p.mediaFolder ("Elaborati"));
+    EXPECT_EQ (p.findTrack (first)->frozen->file.getParentDirectory(), p.files().mediaFolder ("Elaborati"));
 
     p.selector().setSelectedTracks ({ first, second });
     menu = timeline().menus().trackMenu (first);

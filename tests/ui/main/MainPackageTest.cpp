@@ -84,7 +84,7 @@ juce::StringArray tracksOf (const juce::File& zip, const juce::File& into)
     EXPECT_TRUE (juce::ZipFile (zip).uncompressTo (into).wasOk());
     PublishingProject opened;
     juce::String error = "-";
-    opened.project->loadSession (into.getChildFile ("session.qly"), [&] (juce::String e) { error = e; });
+    opened.project->files().loadSession (into.getChildFile ("session.qly"), [&] (juce::String e) { error = e; });
     EXPECT_TRUE (runMessageLoopUntil ([&] { return error != "-" && opened.project->getPendingJobs() == 0; }, 60000));
     EXPECT_EQ (error, "");
 
@@ -300,7 +300,7 @@ TEST_F (Packages, CollectThenSaveThenPackageKeepEachFileOnceUnderItsName)
     ASSERT_TRUE (film.getParentDirectory().createDirectory());
     ASSERT_TRUE (makeTestVideo (film, 2.0, 2));
     juce::String attached = "-";
-    p.setVideo (film, [&] (juce::String error) { attached = error; });
+    p.files().setVideo (film, [&] (juce::String error) { attached = error; });
     ASSERT_TRUE (runMessageLoopUntil ([&] { return attached != "-" && p.getPendingJobs() == 0; }, 60000))
         << "the film was never attached";
     ASSERT_EQ (attached, "");

@@ -74,7 +74,7 @@ TEST (PromptFocus, TextTypedWithoutAClickIsWhatEachPromptStores)
     const int markerId = p.markers().addMarker (48000, "Marker 1");
     const auto sessionFile = scratchFolder().getChildFile ("fuoco.qly");
     juce::String error;
-    ASSERT_TRUE (p.save (sessionFile, error)) << error;
+    ASSERT_TRUE (p.files().save (sessionFile, error)) << error;
     trackpresets::folder().deleteRecursively();
 
     const auto markerName = [&p, markerId] {

@@ -115,7 +115,7 @@ TEST (MainReconform, TheDialogPreviewsAndAppliesOnTheSession)
 
     juce::String error;
     const auto film = w.folder.getChildFile ("Film.qly");
-    ASSERT_TRUE (p.save (film, error)) << error;
+    ASSERT_TRUE (p.files().save (film, error)) << error;
     panel = w.openDialog();
     ASSERT_NE (panel, nullptr);
     EXPECT_TRUE (panel->saveFirst.isEnabled());

@@ -64,7 +64,7 @@ void leaveKilledRun (const juce::String& sessionPath, juce::File* audioFile = nu
     {
         MainComponent main;
         auto& p = main.getProject();
-        p.importFiles ({ wav }, p.selection().currentTrack, 0, [] (juce::StringArray) {});
+        p.files().importFiles ({ wav }, p.selection().currentTrack, 0, [] (juce::StringArray) {});
         ASSERT_TRUE (runMessageLoopUntil ([&] { return clipCount (p) == 1 && p.getPendingJobs() == 0; }, 30000));
         if (sessionPath.isNotEmpty())
             fieldsOf (p).currentFile = juce::File (sessionPath);

@@ -467,7 +467,7 @@ TEST (MainSession, NewSessionInheritsNoMixViewsOrRangeOfTheOldOne)
     p.tracks().addTrack();
     const auto file = scratchFolder().getChildFile ("Nuova.qly");
     juce::String error;
-    ASSERT_TRUE (p.save (file, error)) << error;
+    ASSERT_TRUE (p.files().save (file, error)) << error;
     const auto saved = juce::JSON::parse (file.loadFileAsString());
     ASSERT_TRUE (saved.isObject());
     for (auto* key : { "snapshots", "visConfigs", "viewPresets", "directorMix" })

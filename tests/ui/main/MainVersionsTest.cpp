@@ -93,7 +93,7 @@ TEST (MainVersions, CommandsWaitForASessionFile)
     EXPECT_EQ (namesIn (w.folder), juce::StringArray());
 
     juce::String error;
-    ASSERT_TRUE (w.main.getProject().save (w.folder.getChildFile ("Film.qly"), error)) << error;
+    ASSERT_TRUE (w.main.getProject().files().save (w.folder.getChildFile ("Film.qly"), error)) << error;
     for (const int id : { CommandIds::saveVersion, CommandIds::sessionVersions })
         EXPECT_TRUE (fileMenuItem (w.main, menu, id)->isEnabled) << id;
 }
@@ -104,7 +104,7 @@ TEST (MainVersions, SaveListDeleteAndOpenFromTheMenu)
     auto& p = w.main.getProject();
     juce::String error;
     const auto film = w.folder.getChildFile ("Film.qly");
-    ASSERT_TRUE (p.save (film, error)) << error;
+    ASSERT_TRUE (p.files().save (film, error)) << error;
 
     // No version yet.
     ASSERT_TRUE (runFromMenu (w.main, CommandIds::sessionVersions));

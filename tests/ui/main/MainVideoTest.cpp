@@ -40,7 +40,7 @@ bool attach (MainComponent& main, const juce::File& file)
 {
     bool done = false;
     juce::String error;
-    main.getProject().setVideo (file, [&] (juce::String text) {
+    main.getProject().files().setVideo (file, [&] (juce::String text) {
         done = true;
         error = text;
     });
@@ -110,7 +110,7 @@ TEST (MainVideo, DockedPaneVideoButtonOffsetAndTimecode)
     runMessageLoopUntil ([&] { return main.getProject().session().video->offset.load() > 0.0; }, 2000);
     EXPECT_NEAR (main.getProject().session().video->offset.load(), 0.001, 1.0e-9);
     EXPECT_TRUE (main.getProject().isModified());
-    main.getProject().setVideoOffset (-0.25);
+    main.getProject().files().setVideoOffset (-0.25);
     runMessageLoopUntil ([&] { return main.getVideoPane().viewer.offsetField.getText() == "-250 ms"; }, 2000);
     EXPECT_EQ (main.getVideoPane().viewer.offsetField.getText(), "-250 ms");
 
@@ -207,7 +207,7 @@ TEST (MainVideo, DetachFullScreenAndDock)
 
     // Removing the video docks the pane and closes the window.
     main.getVideoPane().window->setFullScreen (true);
-    main.getProject().removeVideo();
+    main.getProject().files().removeVideo();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getVideoPane().window.get() == nullptr; }, 30000));
     EXPECT_EQ (main.getVideoPane().viewer.getParentComponent(), &main);
     EXPECT_FALSE (main.getVideoPane().viewer.isDetached());
@@ -229,7 +229,7 @@ TEST (MainVideo, CutDetectionFromTheMarkerMenu)
     const auto film = scratchFolder().getChildFile ("colori.mp4");
     ASSERT_TRUE (makeColourVideo (film, { "black", "white", "blue", "yellow" }));
     ASSERT_TRUE (attach (main, film));
-    main.getProject().setVideoOffset (2.0);
+    main.getProject().files().setVideoOffset (2.0);
     item = markerMenuItem (main, CommandIds::detectVideoCuts);
     ASSERT_TRUE (item.has_value());
     EXPECT_TRUE (item->isEnabled);

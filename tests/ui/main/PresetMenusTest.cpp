@@ -133,7 +133,7 @@ int heightOf (const Project& p, int id) { return p.findTrack (id)->live->view.he
 void clearModified (Project& p)
 {
     juce::String error;
-    ASSERT_TRUE (p.save (scratchFolder().getChildFile ("presets.qly"), error)) << error;
+    ASSERT_TRUE (p.files().save (scratchFolder().getChildFile ("presets.qly"), error)) << error;
     ASSERT_FALSE (p.isModified());
 }
 } // namespace

@@ -134,7 +134,7 @@ TEST_F (SampleEditorTest, GainOnTheSelectionRendersANewFileOneUndoStep)
     ASSERT_TRUE (runMessageLoopUntil ([&] { return clip()->asset != source; }, 30000)) << messages.joinIntoString ("|");
     EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("|");
 
-    const auto file = project().mediaFolder ("Elaborati").getChildFile ("voce_ed.wav");
+    const auto file = project().files().mediaFolder ("Elaborati").getChildFile ("voce_ed.wav");
     ASSERT_TRUE (file.existsAsFile());
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();

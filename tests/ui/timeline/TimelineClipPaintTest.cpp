@@ -226,11 +226,11 @@ TEST_F (TimelineClipPaint, MissingFileShowsTheOfflineLook)
     juce::ignoreUnused (clip);
     const auto sessionFile = test::scratchFolder().getChildFile ("offline.qly");
     juce::String error;
-    ASSERT_TRUE (project->save (sessionFile, error)) << error;
+    ASSERT_TRUE (project->files().save (sessionFile, error)) << error;
     ASSERT_TRUE (wav.deleteFile());
 
     bool loaded = false;
-    project->loadSession (sessionFile, [&] (juce::String) { loaded = true; });
+    project->files().loadSession (sessionFile, [&] (juce::String) { loaded = true; });
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return loaded; }, 30000));
 
     const Clip* offline = nullptr;

@@ -467,7 +467,7 @@ TEST_F (TimelinePaint, AHostileSessionOpensBoundedAndPaints)
 
     juce::String messages;
     bool loaded = false;
-    project->loadSession (file, [&] (juce::String m) { messages = m; loaded = true; });
+    project->files().loadSession (file, [&] (juce::String m) { messages = m; loaded = true; });
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return loaded; }, 60000)) << "the load never ended";
     EXPECT_TRUE (messages.endsWith ("Posizioni o durate oltre le 48 ore della sessione, riportate a 48 ore: 5")) << messages;
 

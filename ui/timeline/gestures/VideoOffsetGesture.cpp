@@ -18,7 +18,7 @@ bool VideoOffsetGesture::begin (const juce::MouseEvent&)
 
 void VideoOffsetGesture::setOffset (double seconds)
 {
-    project.setVideoOffset (seconds);
+    project.files().setVideoOffset (seconds);
     if (view.actions.videoOffsetChanged)
         view.actions.videoOffsetChanged();
     view.requestRepaint();
