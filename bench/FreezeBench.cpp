@@ -123,7 +123,7 @@ void freezeTenMinuteTrack (benchmark::State& state)
     clip.id = 1;
     clip.asset = speechLike();
     clip.length = clip.asset->getLength();
-    project.replaceTrackClips ((size_t) project.trackIndex (trackId), { clip });
+    project.clips().replaceTrackClips ((size_t) project.trackIndex (trackId), { clip });
 
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                             .getNonexistentChildFile ("quillory-bench-freeze", "", false);

@@ -287,10 +287,9 @@ void Project::newSession (bool withTrack)
 
 //==============================================================================
 int Project::trackIndex (int id) const { return context.trackIndex (id); }
-Track* Project::findTrack (int id) { return context.findTrack (id); }
 const Track* Project::findTrack (int id) const { return context.findTrack (id); }
-Clip* Project::findClip (juce::int64 id, int* trackIndexOut) { return context.findClip (id, trackIndexOut); }
-TrackGroup* Project::findGroup (int id) { return context.findGroup (id); }
+const Clip* Project::findClip (juce::int64 id, int* trackIndexOut) const { return context.findClip (id, trackIndexOut); }
+const TrackGroup* Project::findGroup (int id) const { return context.findGroup (id); }
 
 juce::int64 Project::contentEndSample() const
 {

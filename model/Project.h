@@ -125,22 +125,20 @@ public:
 
     //==============================================================================
     // The parts of the project: each changes its share of the session through the frame.
+    // A part with queries has a const accessor as well.
     ProjectMarkers& markers() noexcept { return markerPart; }
     const ProjectMarkers& markers() const noexcept { return markerPart; }
     ProjectCues& cues() noexcept { return cuePart; }
     const ProjectCues& cues() const noexcept { return cuePart; }
     ProjectClipGain& clipGain() noexcept { return clipGainPart; }
-    const ProjectClipGain& clipGain() const noexcept { return clipGainPart; }
     ProjectClipRenders& renders() noexcept { return renderPart; }
     const ProjectClipRenders& renders() const noexcept { return renderPart; }
     ProjectPresets& presets() noexcept { return presetPart; }
     const ProjectPresets& presets() const noexcept { return presetPart; }
     ProjectAutomation& automation() noexcept { return automationPart; }
-    const ProjectAutomation& automation() const noexcept { return automationPart; }
     ProjectClips& clips() noexcept { return clipPart; }
     const ProjectClips& clips() const noexcept { return clipPart; }
     ProjectTimeEdits& timeEdits() noexcept { return timeEditPart; }
-    const ProjectTimeEdits& timeEdits() const noexcept { return timeEditPart; }
     ProjectSelection& selector() noexcept { return selectorPart; }
     const ProjectSelection& selector() const noexcept { return selectorPart; }
     ProjectTracks& tracks() noexcept { return trackPart; }
@@ -186,12 +184,11 @@ public:
         with the old session; the other per-session settings stay. */
     void newSession (bool withTrack);
 
-    // Finders and queries
+    // Finders and queries: read-only, since every change goes through a part
     int trackIndex (int id) const;
-    Track* findTrack (int id);
     const Track* findTrack (int id) const;
-    Clip* findClip (juce::int64 id, int* trackIndexOut = nullptr);
-    TrackGroup* findGroup (int id);
+    const Clip* findClip (juce::int64 id, int* trackIndexOut = nullptr) const;
+    const TrackGroup* findGroup (int id) const;
     juce::int64 contentEndSample() const;
     bool hasMissingMedia() const;
     double frameRate() const;

@@ -128,12 +128,22 @@ Clip* ProjectContext::findClip (juce::int64 id, int* trackIndexOut)
     return nullptr;
 }
 
+const Clip* ProjectContext::findClip (juce::int64 id, int* trackIndexOut) const
+{
+    return const_cast<ProjectContext*> (this)->findClip (id, trackIndexOut);
+}
+
 TrackGroup* ProjectContext::findGroup (int id)
 {
     for (auto& g : session.trackGroups)
         if (g.id == id)
             return &g;
     return nullptr;
+}
+
+const TrackGroup* ProjectContext::findGroup (int id) const
+{
+    return const_cast<ProjectContext*> (this)->findGroup (id);
 }
 
 int ProjectContext::createTrack()

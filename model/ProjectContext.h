@@ -174,7 +174,9 @@ public:
     Track* findTrack (int id);
     const Track* findTrack (int id) const;
     Clip* findClip (juce::int64 id, int* trackIndexOut = nullptr);
+    const Clip* findClip (juce::int64 id, int* trackIndexOut = nullptr) const;
     TrackGroup* findGroup (int id);
+    const TrackGroup* findGroup (int id) const;
 
 private:
     std::unique_ptr<JobLauncher> jobs;

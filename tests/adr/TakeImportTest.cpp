@@ -207,7 +207,7 @@ TEST (TakePlan, TracksForCuesWithoutACharacterAndFilesAlreadyPresent)
     auto clip = makeClip (fieldsOf (p).nextClipId++, asset, 0, 100);
     clip.cueId = fx.silent;
     clip.takeNo = 1;
-    p.findTrack (fx.otherTrack)->clips.push_back (clip);
+    writableTrack (p, fx.otherTrack)->clips.push_back (clip);
 
     const auto again = takes::makePlan (p, { take, fx.file ("Cue002.wav", 1, "") }, 48000.0);
     ASSERT_EQ (again.files.size(), 1u);

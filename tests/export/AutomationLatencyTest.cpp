@@ -68,7 +68,7 @@ struct AutomationBehindLatency : ::testing::Test
     void SetUp() override
     {
         trackId = p.tracks().createTrack();
-        auto& track = *p.findTrack (trackId);
+        auto& track = *writableTrack (p, trackId);
         track.name = "Tono";
         const auto file = test::scratchFolder().getChildFile ("tono.wav");
         auto asset = test::writtenAsset (fixture.formats, file, [] (int, juce::int64 i) { return tone (i); }, 2 * stepAt);

@@ -279,7 +279,7 @@ TEST (ExportAudio, RangesAndPackagesWithoutRoles)
     EXPECT_TRUE (silence.message.contains ("Loudness integrato: n/d")) << silence.message;
 
     // A range whose end is not after its start writes nothing, in every branch.
-    tracks().addTrack (s, levelAsset (48000, 0.25f));
+    addTrack (s, levelAsset (48000, 0.25f));
     for (auto [stems, delivery] : { std::pair { false, false }, { true, false }, { false, true } })
     {
         options.useRange = true;
@@ -303,7 +303,7 @@ TEST (ExportAudio, RangesAndPackagesWithoutRoles)
     EXPECT_EQ (readAudioFile (folder.getChildFile ("inizio.wav"), fileRate).getNumSamples(), 1000);
 
     // No track on a role bus: the MIX and the report, and the warning.
-    tracks().addTrack (s, levelAsset (48000, 0.25f)).live->outBus = 4;
+    addTrack (s, levelAsset (48000, 0.25f)).live->outBus = 4;
     options = {};
     options.delivery = true;
     const auto packageFolder = folder.getChildFile ("senza_ruoli");

@@ -61,7 +61,7 @@ struct Freeze : ::testing::Test
         track().name = "Dialoghi";
     }
 
-    Track& track() { return *p.findTrack (trackId); }
+    Track& track() { return *writableTrack (p, trackId); }
 
     Clip& addClip (juce::int64 id, juce::int64 start, juce::int64 length)
     {

@@ -309,14 +309,14 @@ TEST (OfflineRenders, AnExportAndAFreezeAtOnceGiveTheirSamplesAlone)
     PluginHost host ([] { return rate; });
 
     const int voiceId = p.tracks().createTrack();
-    auto* voice = p.findTrack (voiceId);
+    auto* voice = writableTrack (p, voiceId);
     voice->clips.push_back (makeClip (1, voiceAsset (96000, 331.0, 3), lead, 96000));
     addSaturation (host, voice->live);
     auto* plugin = addTestPluginInsert (*voice->live, host);
     ASSERT_NE (plugin, nullptr);
     setTestPluginGain (*plugin, 0.7f);
     const int otherId = p.tracks().createTrack();
-    p.findTrack (otherId)->clips.push_back (makeClip (2, voiceAsset (72000, 97.0, 4), lead, 72000));
+    writableTrack (p, otherId)->clips.push_back (makeClip (2, voiceAsset (72000, 97.0, 4), lead, 72000));
     fieldsOf (p).nextClipId = 3;
 
     const auto folder = scratchFolder();

@@ -26,7 +26,7 @@ struct Selection : ::testing::Test
         if (! file.existsAsFile())
             EXPECT_TRUE (writeAudioFile (file, 48000.0, 1, 48000, sine (440.0, 48000.0, 0.3f)));
         const auto id = fieldsOf (p).nextClipId++;
-        p.findTrack (trackId)->clips.push_back (makeClip (id, loadTestAsset (fixture.formats, file), start, length));
+        writableTrack (p, trackId)->clips.push_back (makeClip (id, loadTestAsset (fixture.formats, file), start, length));
         return id;
     }
 
@@ -58,7 +58,7 @@ TEST_F (Selection, TheClipSessionKeepsOnlyTheSelectedClipsThatSound)
     clip (a).muted = true;
     p.findTrack (muted)->live->mute = true;
     p.findTrack (soloed)->live->solo = true;
-    p.findTrack (soloed)->frozen = makeAsset ("congelata", 1000);
+    writableTrack (p, soloed)->frozen = makeAsset ("congelata", 1000);
     p.selector().setSelectedClips ({ a, b });
 
     Session clips;

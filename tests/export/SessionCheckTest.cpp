@@ -21,7 +21,7 @@ struct CheckSession
     int trackWithClip (const juce::String& name, int role, int bus, bool muted = false)
     {
         const int id = p.tracks().addTrack();
-        auto* track = p.findTrack (id);
+        auto* track = writableTrack (p, id);
         track->name = name;
         track->live->trackType = role;
         track->live->outBus = bus;
@@ -93,8 +93,8 @@ TEST (SessionCheck, TracksCuesAndMissingFilesInSeverityThenRuleOrder)
     auto gone = test::writtenAsset (s.f.formats, moved, test::sine (440.0, 48000.0), 4800);
     ASSERT_TRUE (moved.deleteFile());
     gone->missing = true;
-    p.findTrack (dialogue)->clips.push_back (test::makeClip (fieldsOf (p).nextClipId++, gone, 0, 4800));
-    p.findTrack (unassigned)->clips.push_back (test::makeClip (fieldsOf (p).nextClipId++, gone, 9600, 4800));
+    writableTrack (p, dialogue)->clips.push_back (test::makeClip (fieldsOf (p).nextClipId++, gone, 0, 4800));
+    writableTrack (p, unassigned)->clips.push_back (test::makeClip (fieldsOf (p).nextClipId++, gone, 9600, 4800));
 
     const int redo = s.cue (1, CueStatus::ToRedo, "Bruno");
     const int approvedNoTake = s.cue (2, CueStatus::Approved);
@@ -107,7 +107,7 @@ TEST (SessionCheck, TracksCuesAndMissingFilesInSeverityThenRuleOrder)
         auto clip = test::makeClip (fieldsOf (p).nextClipId++, s.asset, 5 * 48000, 4800);
         clip.cueId = recorded;
         clip.takeNo = take;
-        p.findTrack (dialogue)->clips.push_back (clip);
+        writableTrack (p, dialogue)->clips.push_back (clip);
     }
 
     const auto issues = check::run (p);
@@ -186,6 +186,6 @@ TEST (SessionCheck, TheVideoItsRateItsOffsetAndItsFile)
     auto clip = test::makeClip (fieldsOf (s.p).nextClipId++, s.asset, 48000, 4800);
     clip.cueId = s.p.session().adrCues[0].id;
     clip.takeNo = 1;
-    s.p.findTrack (guide)->clips.push_back (clip);
+    writableTrack (s.p, guide)->clips.push_back (clip);
     EXPECT_EQ (textsOf (check::run (s.p)), juce::StringArray ("0 Non c'e' una traccia Guida: Allinea alla guida non e' disponibile."));
 }

@@ -40,7 +40,7 @@ struct Scene
     {
         auto& p = *fixture.project;
         const auto id = p.tracks().createTrack();
-        auto& track = *p.findTrack (id);
+        auto& track = *writableTrack (p, id);
         track.name = name;
         track.live->trackType = roleDialogue;
         const auto file = test::scratchFolder().getChildFile (name + ".wav");

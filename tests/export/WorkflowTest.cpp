@@ -2,6 +2,7 @@
 // window's two flags: counts, "done", and the dialogue tracks that count for stage 3.
 
 #include "export/Workflow.h"
+#include "support/ProjectTestAccess.h"
 #include "model/Project.h"
 #include "support/SessionFixtures.h"
 
@@ -29,7 +30,7 @@ struct WorkflowSession
     void dialogueTrack (const juce::String& name)
     {
         const int id = p.tracks().addTrack();
-        p.findTrack (id)->name = name;
+        writableTrack (p, id)->name = name;
         p.findTrack (id)->live->trackType = 1;
     }
 

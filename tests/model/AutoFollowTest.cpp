@@ -59,7 +59,7 @@ struct Fixture
         }
         else
         {
-            p.findClip (id)->start = newStart;
+            writableClip (p, id)->start = newStart;
         }
         p.clips().followAutomation (snapshot);
         p.commit();
@@ -124,10 +124,10 @@ TEST (AutoFollow, DraggedAwayAndBackInOneDragLeavesEveryLane)
     // a drag: every step rebuilds from the snapshot
     for (juce::int64 start : { 12 * sec, 20 * sec, 3 * sec })
     {
-        p.findClip (1)->start = start;
+        writableClip (p, 1)->start = start;
         p.clips().moveAutomationWithClips (snapshot, { { 1, 0, 10 * sec, 12 * sec, 2, start } });
     }
-    p.findClip (1)->start = 10 * sec;
+    writableClip (p, 1)->start = 10 * sec;
     p.clips().moveAutomationWithClips (snapshot, { { 1, 0, 10 * sec, 12 * sec, 0, 10 * sec } });
 
     for (size_t t = 0; t < p.session().tracks.size(); ++t)
@@ -193,7 +193,7 @@ TEST (AutoFollow, TrimmedClipLeavesTheAutomation)
 
     p.pushUndo();
     const auto snapshot = p.clips().captureAutoFollow();
-    auto* clip = p.findClip (1);
+    auto* clip = writableClip (p, 1);
     clip->start += sec / 2;
     clip->offset += sec / 2;
     clip->length -= sec / 2;

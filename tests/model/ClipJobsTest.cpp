@@ -67,7 +67,7 @@ struct ClipJobs : ::testing::Test
         return clips.back();
     }
 
-    Clip& clip (juce::int64 id) { return *p.findClip (id); }
+    Clip& clip (juce::int64 id) { return *writableClip (p, id); }
 
     juce::String process (std::vector<juce::int64> ids, int kind, double value = 0.0)
     {

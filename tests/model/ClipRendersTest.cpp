@@ -44,7 +44,7 @@ struct ClipRenders : ::testing::Test
         return clips.back();
     }
 
-    Clip& clip (juce::int64 id = 1) { return *p.findClip (id); }
+    Clip& clip (juce::int64 id = 1) { return *writableClip (p, id); }
 
     // Runs a launcher to its end; returns the one text its done callback got.
     juce::String run (const std::function<void (std::function<void (juce::String)>)>& launch)

@@ -45,7 +45,7 @@ struct Scene
         const auto file = test::scratchFolder().getChildFile ("dialogo.wav");
         auto asset = test::writtenAsset (fixture.formats, file, bursts (std::move (spans)), length);
         if (asset != nullptr)
-            p.findTrack (dialogue)->clips.push_back (test::makeClip (fieldsOf (p).nextClipId++, asset, 0, length));
+            writableTrack (p, dialogue)->clips.push_back (test::makeClip (fieldsOf (p).nextClipId++, asset, 0, length));
 
         if (withBackground)
         {
@@ -59,7 +59,7 @@ struct Scene
     }
 
     Project& project() { return *fixture.project; }
-    std::vector<AutoPoint>& lane (int id) { return project().findTrack (id)->volAuto; }
+    std::vector<AutoPoint>& lane (int id) { return writableTrack (project(), id)->volAuto; }
 
     test::PublishingProject fixture;
     int dialogue = -1, background = -1;
@@ -182,8 +182,8 @@ TEST (Ducking, NothingToWriteLeavesNoUndoStep)
     };
     const Case cases[] = {
         { "muted dialogue track", [] (Scene& s) { s.project().findTrack (s.dialogue)->live->mute = true; }, true, -1, 0 },
-        { "muted dialogue clip", [] (Scene& s) { s.project().findTrack (s.dialogue)->clips[0].muted = true; }, true, -1, 0 },
-        { "clip at -80 dB", [] (Scene& s) { s.project().findTrack (s.dialogue)->clips[0].gainDb = -80.0f; }, true, -1, 0 },
+        { "muted dialogue clip", [] (Scene& s) { writableTrack (s.project(), s.dialogue)->clips[0].muted = true; }, true, -1, 0 },
+        { "clip at -80 dB", [] (Scene& s) { writableTrack (s.project(), s.dialogue)->clips[0].gainDb = -80.0f; }, true, -1, 0 },
         { "not a dialogue track", [] (Scene& s) { s.project().findTrack (s.dialogue)->live->trackType = roleNone; }, true, -1, 0 },
         { "threshold above the tone", [] (Scene&) {}, true, -1, 0 },
         { "no background, no current track", [] (Scene&) {}, false, -1, 0 },

@@ -53,7 +53,7 @@ struct ClipsFixture
     }
 
     Project& project() { return *fixture.project; }
-    Clip& clip (juce::int64 id) { return *project().findClip (id); }
+    Clip& clip (juce::int64 id) { return *writableClip (project(), id); }
 
     std::vector<juce::int64> find (std::vector<LogicalCondition> conditions)
     {

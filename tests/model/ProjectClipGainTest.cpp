@@ -32,7 +32,7 @@ struct GainFixture
     }
 
     Project& project() { return *f.project; }
-    Clip& clip() { return *f.project->findClip (1); }
+    Clip& clip() { return *writableClip (*f.project, 1); }
 
     test::PublishingProject f;
     std::shared_ptr<Asset> asset;

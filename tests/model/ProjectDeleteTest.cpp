@@ -178,7 +178,7 @@ TEST (ProjectDelete, ShufflePushesTheChainWithItsAutomation)
     // a nudge of clip 1 by 2 s into clip 2, then the shuffle
     p.pushUndo();
     const auto snapshot = p.clips().captureAutoFollow();
-    p.findClip (1)->start = 2 * sec;
+    writableClip (p, 1)->start = 2 * sec;
     p.clips().followAutomation (snapshot);
     p.clips().shuffleOverlaps();
     p.commit();

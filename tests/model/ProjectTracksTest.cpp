@@ -208,7 +208,7 @@ TEST (ProjectGroups, AddJoinLeaveAndCollapse)
 
     // grouping tracks at 0 and 3 into a group whose only member is at 5
     fieldsOf (p).session.tracks[5].group = second;
-    p.findGroup (second)->collapsed = true;
+    writableGroup (p, second)->collapsed = true;
     p.tracks().groupTracks ({ 1, 4 }, second);
     EXPECT_EQ (trackIds (p), (std::vector<int> { 2, 3, 5, 6, 1, 4 }));
     EXPECT_EQ (groupsOf (p), (std::vector<int> { 0, 0, 0, second, second, second }));

@@ -1,6 +1,7 @@
 // Levelling curves written into volume lanes: ranges, boundaries, the lane's limit and undo.
 
 #include "model/Automation.h"
+#include "support/ProjectTestAccess.h"
 #include "support/SessionFixtures.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +43,7 @@ struct Tracks
     }
 
     Project& project() { return *fixture.project; }
-    Track& track (int id) { return *project().findTrack (id); }
+    Track& track (int id) { return *writableTrack (project(), id); }
 
     test::PublishingProject fixture;
     int first = -1, second = -1;

@@ -4,6 +4,7 @@
 // call uses the align commands' own minimum similarity, 0.55.
 
 #include "GuideFixtures.h"
+#include "support/ProjectTestAccess.h"
 
 #include "dsp/Wsola.h"
 #include "processing/GuideAlignment.h"
@@ -58,7 +59,7 @@ TEST (GuideAlignmentDubbing, CopiesOfEveryLineLandWithinTwoMillisecondsAndScoreA
         for (double off : { -900.0, -400.0, -137.0, -40.0, 40.0, 137.0, 400.0, 900.0 })
         {
             SCOPED_TRACE ("line " + std::to_string (k) + ", " + std::to_string (off) + " ms off");
-            scene.s.p.findClip (take)->start = scene.home (k) + ms (off);
+            writableClip (scene.s.p, take)->start = scene.home (k) + ms (off);
 
             const auto r = scene.align (take);
             EXPECT_TRUE (r.moved) << r.note;

@@ -5,6 +5,7 @@
 // commands' settings (test::alignAsCommand).
 
 #include "GuideFixtures.h"
+#include "support/ProjectTestAccess.h"
 
 #include "processing/GuideAlignment.h"
 
@@ -95,7 +96,7 @@ TEST (GuideAlignmentOneWord, CopiesOfOneWordLinesLandWithinAMillisecond)
         for (double off : { -400.0, -137.0, 90.0, 300.0 })
         {
             SCOPED_TRACE ("word " + std::to_string (k) + ", " + std::to_string (off) + " ms off");
-            scene.s.p.findClip (take)->start = scene.home (k) + ms (off);
+            writableClip (scene.s.p, take)->start = scene.home (k) + ms (off);
 
             const auto r = scene.align (take);
             EXPECT_TRUE (r.moved) << r.note;

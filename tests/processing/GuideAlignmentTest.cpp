@@ -68,7 +68,7 @@ TEST (GuideAlignment, ShiftsWholeTakesOntoTheGuideWithTheirAutomationInOneUndoSt
     {
         SCOPED_TRACE ("take " + std::to_string (d) + " ms off");
         const auto placed = home + ms (d);
-        p.findClip (take)->start = placed;
+        writableClip (p, take)->start = placed;
         auto& lane = scene.s.track (1).volAuto;
         lane = { { 1, 0, 0.0f }, { 2, placed + second, -10.0f }, { 3, placed + 2 * second, -10.0f }, { 4, 40 * second, 0.0f } };
         const auto laneBefore = lane;
@@ -118,7 +118,7 @@ TEST (GuideAlignment, RefusalsAreNotesAndMoveNothing)
 
     const auto copy = test::takeOf (scene.guideAudio, 5 * second, 6 * second);
     const auto muted = scene.addTake ("muto", copy, 5 * second + ms (137));
-    p.findClip (muted)->muted = true;
+    writableClip (p, muted)->muted = true;
 
     // A file that is not there any more: the model keeps its length on a placeholder.
     const auto gone = scene.addTake ("perso", copy, 5 * second + ms (137));
@@ -129,7 +129,7 @@ TEST (GuideAlignment, RefusalsAreNotesAndMoveNothing)
     placeholder->length = 6 * second;
     placeholder->channels = 1;
     ASSERT_TRUE (placeholder->file.deleteFile());
-    p.findClip (gone)->asset = placeholder;
+    writableClip (p, gone)->asset = placeholder;
 
     const auto far = scene.addTake ("lontano", copy, 30 * second);
     const auto published = scene.s.fixture.published.size();

@@ -11,6 +11,9 @@ struct ProjectTestAccess
 {
     explicit ProjectTestAccess (Project& p) noexcept : ProjectTestAccess (p.context) {}
 
+    /** The project's editing context, for tests that change a track, clip or group by hand. */
+    static ProjectContext& contextOf (Project& p) noexcept { return p.context; }
+
     explicit ProjectTestAccess (ProjectContext& c) noexcept
         : session (c.session), undoStack (c.undoStack), redoStack (c.redoStack), modified (c.modified),
           currentFile (c.currentFile), generation (c.generation), editCount (c.editCount),
@@ -57,5 +60,13 @@ struct ProjectTestAccess
 
 /** The writable fields of p. */
 inline ProjectTestAccess fieldsOf (Project& p) noexcept { return ProjectTestAccess (p); }
+
+/** A track, clip or group of p, writable (the project hands out const ones), or nullptr. */
+inline Track* writableTrack (Project& p, int id) { return ProjectTestAccess::contextOf (p).findTrack (id); }
+inline Clip* writableClip (Project& p, juce::int64 id, int* trackIndexOut = nullptr)
+{
+    return ProjectTestAccess::contextOf (p).findClip (id, trackIndexOut);
+}
+inline TrackGroup* writableGroup (Project& p, int id) { return ProjectTestAccess::contextOf (p).findGroup (id); }
 
 } // namespace vesk

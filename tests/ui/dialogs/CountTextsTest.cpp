@@ -41,7 +41,7 @@ juce::String undecidedCuesRow (int count)
             auto clip = test::makeClip (fieldsOf (p).nextClipId++, asset, cue.in, 4800);
             clip.cueId = id;
             clip.takeNo = take;
-            p.findTrack (track)->clips.push_back (clip);
+            writableTrack (p, track)->clips.push_back (clip);
         }
     }
     for (const auto& issue : check::run (p))

@@ -72,7 +72,7 @@ struct CheckWindow
     {
         auto& p = main.getProject();
         const int id = p.tracks().addTrack();
-        auto* track = p.findTrack (id);
+        auto* track = writableTrack (p, id);
         track->name = name;
         track->live->trackType = role;
         track->live->outBus = role;

@@ -41,18 +41,18 @@ struct ClipBatch : ::testing::Test
         fieldsOf (p).session.tracks[2].name = "Effetti";
         const auto cue = addSecondsCue (p, 12, 4.0, 5.0, "MARCO");
         marco1 = add (0, "Marco_Take1", 4);
-        p.findClip (marco1)->cueId = cue;
+        writableClip (p, marco1)->cueId = cue;
         anna = add (0, "Anna_take1", 0);
         marco2 = add (0, "Marco_take2", 2);
         locked = add (1, "Marco_take3", 1);
         porta = add (2, "Porta", 3);
-        p.findClip (porta)->gainDb = 23.0f;
+        writableClip (p, porta)->gainDb = 23.0f;
         fieldsOf (p).session.tracks[1].locked = true;
         fieldsOf (p).undoStack.clear();
     }
 
     Project& project() { return main.getProject(); }
-    Clip& clip (juce::int64 id) { return *project().findClip (id); }
+    Clip& clip (juce::int64 id) { return *writableClip (project(), id); }
 
     juce::int64 add (int track, const juce::String& file, int startSeconds)
     {

@@ -58,7 +58,7 @@ struct ClipExports : ::testing::Test
             EXPECT_TRUE (writeAudioFile (file, 48000.0, 1, 24000, sine (440.0, 48000.0, level)));
         auto& p = project();
         const auto id = fieldsOf (p).nextClipId++;
-        p.findTrack (trackId)->clips.push_back (makeClip (id, loadTestAsset (main->getFormatManager(), file), start, 24000));
+        writableTrack (p, trackId)->clips.push_back (makeClip (id, loadTestAsset (main->getFormatManager(), file), start, 24000));
         return id;
     }
 

@@ -114,7 +114,7 @@ struct EditDialogs : ::testing::Test
         return id;
     }
 
-    Clip& clip (juce::int64 id) { return *project().findClip (id); }
+    Clip& clip (juce::int64 id) { return *writableClip (project(), id); }
 
     /** Answers the next forms with these texts (by field name) or combo indexes ("#" and
         the index), confirming them. */
@@ -200,7 +200,7 @@ TEST_F (EditDialogs, TimeDialogsProposeTheirSpanAndRefuseBadInput)
     answer ({ { "from", "1" }, { "len", "0" } });
     main.getEdits().timeEditDialog (false);
     settle();
-    p.findTrack (p.session().tracks[(size_t) t].id)->frozen = makeAsset ("freeze", second);
+    writableTrack (p, p.session().tracks[(size_t) t].id)->frozen = makeAsset ("freeze", second);
     answer ({ { "from", "1" }, { "len", "2" } });
     main.getEdits().timeEditDialog (false);
     settle();

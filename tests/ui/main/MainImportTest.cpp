@@ -146,7 +146,7 @@ TEST_F (Imports, TrackArchivesUnpackIntoFoldersOfTheirOwn)
     const int track = p.tracks().addTrack();
     const auto tone = folder.getChildFile ("tono.wav");
     ASSERT_TRUE (writeAudioFile (tone, 48000.0, 1, 24000, sine (440.0, 48000.0)));
-    p.findTrack (track)->clips.push_back (makeClip (fieldsOf (p).nextClipId++, loadTestAsset (main->getFormatManager(), tone), 0, 24000));
+    writableTrack (p, track)->clips.push_back (makeClip (fieldsOf (p).nextClipId++, loadTestAsset (main->getFormatManager(), tone), 0, 24000));
 
     const auto zip = folder.getChildFile ("tracce.zip");
     juce::String packed = "-";

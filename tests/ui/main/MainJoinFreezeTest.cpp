@@ -50,7 +50,7 @@ struct JoinFreeze : ::testing::Test
         EXPECT_TRUE (writeAudioFile (file, 48000.0, 1, 24000, sine (440.0, 48000.0, 0.3f)));
         auto& p = project();
         const auto id = fieldsOf (p).nextClipId++;
-        p.findTrack (trackId)->clips.push_back (makeClip (id, loadTestAsset (main->getFormatManager(), file), start, 24000));
+        writableTrack (p, trackId)->clips.push_back (makeClip (id, loadTestAsset (main->getFormatManager(), file), start, 24000));
         return id;
     }
 
@@ -98,7 +98,7 @@ TEST_F (JoinFreeze, JoinWaitsForTwoLiveClipsOfOneTrackThenRendersOneFile)
     const Case refused[] = { { "one clip", { a }, false }, { "the other muted", { a, b }, true } };
     for (const auto& c : refused)
     {
-        p.findTrack (t)->clips[1].muted = c.secondMuted;
+        writableTrack (p, t)->clips[1].muted = c.secondMuted;
         p.selector().setSelectedClips (c.selected);
         EXPECT_FALSE (isActive (*main, CommandIds::joinSelectedClips)) << c.name;
         EXPECT_FALSE (commandItem (editMenu(), CommandIds::joinSelectedClips).isEnabled) << c.name;
@@ -117,7 +117,7 @@ TEST_F (JoinFreeze, JoinWaitsForTwoLiveClipsOfOneTrackThenRendersOneFile)
         EXPECT_EQ (box.message, "Seleziona almeno due clip sulla stessa traccia (i clip silenziati non si uniscono).");
     EXPECT_EQ (p.findTrack (t)->clips.size(), 2u);
 
-    p.findTrack (t)->clips[1].muted = false;
+    writableTrack (p, t)->clips[1].muted = false;
     p.selector().setSelectedClips ({ a, b });
     const auto item = commandItem (editMenu(), CommandIds::joinSelectedClips);
     EXPECT_TRUE (item.isEnabled);
@@ -174,7 +174,7 @@ TEST (FreezeCommand, NothingHappensWhileRecording)
     PublishingProject fixture { ProjectLinks { nullptr, &engine.transport, &projectRenderer() } };
     auto& p = *fixture.project;
     const int track = p.tracks().addTrack();
-    p.findTrack (track)->clips.push_back (makeClip (fieldsOf (p).nextClipId++, makeAsset ("tono", 24000), 0, 24000));
+    writableTrack (p, track)->clips.push_back (makeClip (fieldsOf (p).nextClipId++, makeAsset ("tono", 24000), 0, 24000));
     MainUi ui;
     EditActions edits (p, engine, ui);
 

@@ -320,7 +320,7 @@ TEST (OwnCommands, SyncPointsOfTheSingleSelectedClip)
     EXPECT_EQ (p.findClip (id)->sync, 4800);
 
     // A take whose cue is gone goes to the playhead; one with its cue to the cue's in point.
-    p.findClip (id)->cueId = 77;
+    writableClip (p, id)->cueId = 77;
     main.getEngine().transport.locate (120000);
     run (main, CommandIds::moveSyncPointToCue);
     EXPECT_EQ (p.findClip (id)->start, 120000 - 4800);
@@ -329,7 +329,7 @@ TEST (OwnCommands, SyncPointsOfTheSingleSelectedClip)
     cue.in = 300000;
     cue.out = 400000;
     const int cueId = p.cues().addCue (cue);
-    p.findClip (id)->cueId = cueId;
+    writableClip (p, id)->cueId = cueId;
     run (main, CommandIds::moveSyncPointToCue);
     EXPECT_EQ (p.findClip (id)->start, 300000 - 4800);
     EXPECT_EQ (seam.boxes.size(), 2u);

@@ -60,7 +60,7 @@ struct Packages : ::testing::Test
         EXPECT_TRUE (writeAudioFile (file, 48000.0, 1, 24000, sine (330.0, 48000.0, 0.3f)));
         auto asset = loadTestAsset (main->getFormatManager(), file);
         auto& p = project();
-        p.findTrack (trackId)->clips.push_back (makeClip (fieldsOf (p).nextClipId++, asset, start, 24000));
+        writableTrack (p, trackId)->clips.push_back (makeClip (fieldsOf (p).nextClipId++, asset, start, 24000));
         return asset;
     }
 
@@ -180,7 +180,7 @@ TEST_F (Packages, CollectCopiesEachFileOnceUnderFreeNamesAndRepointsTheClips)
     EXPECT_EQ (seam.boxes[1].message, "Tutti i media si trovano gia' nella cartella del progetto.");
 
     const auto shared = place (t1, folder.getChildFile ("voce.wav"), 48000);
-    p.findTrack (t2)->clips.push_back (makeClip (fieldsOf (p).nextClipId++, shared, 96000, 24000));
+    writableTrack (p, t2)->clips.push_back (makeClip (fieldsOf (p).nextClipId++, shared, 96000, 24000));
     const auto first = place (t2, folder.getChildFile ("a/take.wav"), 0);
     const auto second = place (t2, folder.getChildFile ("b/take.wav"), 48000);
     ASSERT_TRUE (target.getChildFile ("take.wav").replaceWithText ("already here"));
@@ -234,7 +234,7 @@ TEST_F (Packages, CollectCopiesAFileReachedByManyPathsOnce)
     for (const auto& path : { viaLink.getChildFile ("voce.wav"), folder.getChildFile ("altrove/stessa.wav") })
     {
         others.push_back (loadTestAsset (main->getFormatManager(), path));
-        p.findTrack (track)->clips.push_back (makeClip (fieldsOf (p).nextClipId++, others.back(), 48000 * (juce::int64) others.size(), 24000));
+        writableTrack (p, track)->clips.push_back (makeClip (fieldsOf (p).nextClipId++, others.back(), 48000 * (juce::int64) others.size(), 24000));
     }
     const auto inside = place (track, mediaLink.getChildFile ("dentro.wav"), 192000);
 
@@ -269,7 +269,7 @@ TEST_F (Packages, CollectFailureAndACompletionAfterTheWindowHasGone)
     EXPECT_EQ (asset->file, folder.getChildFile ("voce.wav")) << "the copy made before the failure is not used";
     EXPECT_FALSE (p.isModified());
 
-    p.findTrack (track)->clips.pop_back();
+    writableTrack (p, track)->clips.pop_back();
     main->getContext().packages.collectMedia();
     main.reset();
     EXPECT_TRUE (runMessageLoopUntil ([&] { return asset.use_count() == 1; }, 30000))
@@ -386,9 +386,9 @@ TEST_F (Packages, PackageAndTrackArchiveOpenAsSessionsWithTheirClips)
     EXPECT_TRUE (seam.requests.empty());
 
     const int a = p.tracks().addTrack(), b = p.tracks().addTrack(), c = p.tracks().addTrack();
-    p.findTrack (a)->name = "Uno";
-    p.findTrack (b)->name = "Due";
-    p.findTrack (c)->name = "Tre";
+    writableTrack (p, a)->name = "Uno";
+    writableTrack (p, b)->name = "Due";
+    writableTrack (p, c)->name = "Tre";
     place (a, folder.getChildFile ("uno.wav"), 0);
     place (b, folder.getChildFile ("due.wav"), 0);
     place (c, folder.getChildFile ("tre.wav"), 24000);

@@ -36,7 +36,7 @@ juce::int64 addClip (MainComponent& main, const juce::String& fileName, int role
     auto asset = writtenAsset (main.getFormatManager(), scratchFolder().getChildFile (fileName),
                                sine (220.0, 48000.0, 0.3f), 48000);
     const auto id = fieldsOf (project).nextClipId++;
-    project.findTrack (track)->clips.push_back (makeClip (id, asset, 0, 48000));
+    writableTrack (project, track)->clips.push_back (makeClip (id, asset, 0, 48000));
     project.publish();
     return id;
 }

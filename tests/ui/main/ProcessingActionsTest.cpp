@@ -70,7 +70,7 @@ struct Room
     int addTrack (const juce::String& name, int role)
     {
         const auto id = project.tracks().createTrack();
-        project.findTrack (id)->name = name;
+        writableTrack (project, id)->name = name;
         project.findTrack (id)->live->trackType = role;
         return id;
     }
@@ -80,7 +80,7 @@ struct Room
                    juce::int64 start = 0)
     {
         auto asset = writtenAsset (formats, folder.getChildFile (fileName), signal, length);
-        auto& clips = project.findTrack (trackId)->clips;
+        auto& clips = writableTrack (project, trackId)->clips;
         clips.push_back (makeClip (fieldsOf (project).nextClipId++, asset, start, length));
         return clips.back();
     }
@@ -251,7 +251,7 @@ TEST (ProcessingActions, LevellingRunsOneJobAndWritesOrShowsNothing)
     // A voice whose syllables are loud and quiet in turn, on a track of its own.
     const auto voice = room.addTrack ("Voce", roleDialogue);
     room.addClip (voice, "voce.wav", voicedSpans ({ { 0.5, 4.5, 150.0 }, { 5.0, 9.0, 150.0 } }), 10 * sec);
-    room.project.findTrack (voice)->clips[0].gainDb = 0.0f;
+    writableTrack (room.project, voice)->clips[0].gainDb = 0.0f;
     room.project.selector().setExportRange (sec, 8 * sec);
     room.project.publish();
     room.project.selector().setCurrentTrack (voice);
@@ -285,7 +285,7 @@ TEST (ProcessingActions, LevellingRunsOneJobAndWritesOrShowsNothing)
 
     // Without an export range the whole session; a cancel changes and shows nothing.
     room.project.selector().setExportRange (-1, -1);
-    room.project.findTrack (voice)->clips[0].length = 1800 * sec;   // played far past its audio
+    writableTrack (room.project, voice)->clips[0].length = 1800 * sec;   // played far past its audio
     room.project.publish();
     room.actions.levelTrackDialog ({ voice });
     ASSERT_TRUE (runMessageLoopUntil ([&] { return room.actions.runningLevelJob() != nullptr; }, 30000));
@@ -310,11 +310,11 @@ TEST (ProcessingActions, VoicesOfSeparatedDialogueOnly)
     const auto twoVoices = voicedSpans ({ { 0.2, 1.7, 120.0 }, { 2.3, 3.8, 220.0 } });
     const auto ordinary = room.addClip (track, "presa.wav", twoVoices, 4 * sec).id;
     const auto mutedId = room.addClip (track, "a_dialoghi.wav", twoVoices, 4 * sec, 5 * sec).id;
-    room.project.findClip (mutedId)->muted = true;
+    writableClip (room.project, mutedId)->muted = true;
     const auto rejectedId = room.addClip (track, "b_dialoghi.wav", twoVoices, 4 * sec, 10 * sec).id;
-    room.project.findClip (rejectedId)->rejected = true;
+    writableClip (room.project, rejectedId)->rejected = true;
     const auto plainId = room.addClip (track, "c_DIALOGHI.wav", twoVoices, 4 * sec, 15 * sec).id;
-    room.project.findClip (plainId)->length = 6 * sec;   // longer than its audio
+    writableClip (room.project, plainId)->length = 6 * sec;   // longer than its audio
     room.project.publish();
 
     // Nothing qualifying.
@@ -448,10 +448,10 @@ TEST (ProcessingActions, StemsFromTheOptionsWindow)
     const auto guide = room.addTrack ("Guida", roleGuide);
     const auto tone = sine (330.0, rate, 0.3f);
     const auto mutedId = room.addClip (guide, "guida.wav", tone, 2 * sec).id;
-    room.project.findClip (mutedId)->muted = true;
-    room.project.findClip (mutedId)->name = "Film";
+    writableClip (room.project, mutedId)->muted = true;
+    writableClip (room.project, mutedId)->name = "Film";
     const auto rejectedId = room.addClip (guide, "scarto.wav", tone, 2 * sec, 3 * sec).id;
-    room.project.findClip (rejectedId)->rejected = true;
+    writableClip (room.project, rejectedId)->rejected = true;
     room.project.publish();
 
     room.select ({ rejectedId });

@@ -250,11 +250,11 @@ TEST (MixerView, AutomationMovesTheFadersWhilePlayingUnlessHeld)
     const int id = f.project.tracks().addTrack();
     const int still = f.project.tracks().addTrack();
     f.deliver();
-    auto* track = f.project.findTrack (id);
+    auto* track = writableTrack (f.project, id);
     track->volAuto = { { 1, 0, -20.0f }, { 2, 48000, -80.0f } };
     track->panAuto = { { 3, 0, -1.0f }, { 4, 48000, 1.0f } };
     track->sendAAuto = { { 5, 0, -30.0f } };
-    f.project.findTrack (still)->volAuto = track->volAuto;
+    writableTrack (f.project, still)->volAuto = track->volAuto;
     track->live->autoMode = 1;
 
     bool& playing = f.transport.playing;

@@ -30,14 +30,14 @@ struct Levelling
         auto& p = *fixture.project;
         p.newSession (false);
         track = p.tracks().createTrack();
-        p.findTrack (track)->name = "Voce";
+        writableTrack (p, track)->name = "Voce";
         p.findTrack (track)->live->trackType = roleDialogue;
         const auto said = saidSignal ("Molto bene, grazie mille per avermelo chiesto.", "it+f3", rate, 1.0, gainDb);
         if (said.length == 0)
             return;
         const auto file = scratchFolder().getChildFile ("voce.wav");
         if (auto asset = writtenAsset (fixture.formats, file, said.signal, said.length))
-            p.findTrack (track)->clips.push_back (makeClip (fieldsOf (p).nextClipId++, asset, 0, said.length));
+            writableTrack (p, track)->clips.push_back (makeClip (fieldsOf (p).nextClipId++, asset, 0, said.length));
         p.publish();
     }
 

@@ -41,7 +41,7 @@ struct InfoLineFixture
     }
 
     Project& project() { return *fixture.project; }
-    Clip& clip (juce::int64 id) { return *project().findClip (id); }
+    Clip& clip (juce::int64 id) { return *writableClip (project(), id); }
 
     void select (std::set<juce::int64> ids)
     {

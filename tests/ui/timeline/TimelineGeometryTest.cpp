@@ -215,7 +215,7 @@ TEST_F (TimelineGeometry, RowsGroupHeadersAndHiddenTracks)
     // Three tracks in a collapsed group: the first keeps its 24-px header, the rows vanish
     const auto group = project->tracks().addGroup ("Dialoghi");
     project->tracks().groupTracks ({ track (0).id, track (1).id, track (2).id }, group);
-    project->findGroup (group)->collapsed = true;
+    writableGroup (*project, group)->collapsed = true;
     EXPECT_EQ (view->groupHeaderHeight (0), 24);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ (view->trackHeight (i), 0) << "track " << i;
@@ -225,7 +225,7 @@ TEST_F (TimelineGeometry, RowsGroupHeadersAndHiddenTracks)
     EXPECT_EQ (view->contentHeight(), 24 + 96 + 40);
 
     // Expanded; a hidden first track passes the header to the next one
-    project->findGroup (group)->collapsed = false;
+    writableGroup (*project, group)->collapsed = false;
     EXPECT_EQ (view->trackTop (0), top + 24);
     track (0).hidden = true;
     EXPECT_EQ (view->groupHeaderHeight (0), 0);

@@ -96,7 +96,7 @@ struct TimelineMenu : test::TimelineFixture
     int addTrackNamed (const juce::String& name)
     {
         const auto id = project->tracks().createTrack();
-        project->findTrack (id)->name = name;
+        writableTrack (*project, id)->name = name;
         return id;
     }
 

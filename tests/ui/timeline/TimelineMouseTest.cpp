@@ -272,7 +272,7 @@ TEST_F (TimelineMouse, LockedTracksSelectButEditNothing)
 TEST_F (TimelineMouse, ClipControlsStartTheGainDragAndSwitchTheEnvelopeTool)
 {
     const auto a = clip (0, 1.0, 4.0), b = clip (1, 1.0, 4.0);
-    project->findClip (b)->gainDb = -3.0f;
+    writableClip (*project, b)->gainDb = -3.0f;
     project->selector().setSelectedClips ({ a, b });
 
     press (view->gainHandleBounds (0, find (a)).getCentre().roundToInt());
@@ -310,7 +310,7 @@ TEST_F (TimelineMouse, DoubleClicks)
     doubleClick (view->trimKnobBounds (0).getCentre());
     EXPECT_EQ (track (0).live->trim.load(), 0.0f);
 
-    project->findClip (a)->gainDb = 4.0f;
+    writableClip (*project, a)->gainDb = 4.0f;
     doubleClick (view->gainHandleBounds (0, find (a)).getCentre().roundToInt());
     EXPECT_EQ (find (a).gainDb, 0.0f);
 

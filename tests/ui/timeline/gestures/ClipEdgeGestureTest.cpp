@@ -2,6 +2,7 @@
 // step, and Escape putting the clip back.
 
 #include "support/TimelineMouseFixture.h"
+#include "support/ProjectTestAccess.h"
 
 #include "ui/timeline/gestures/ClipEdgeGesture.h"
 
@@ -16,7 +17,7 @@ TEST_F (ClipEdge, TrimsKeepToTheSourceAndSixtyFourSamples)
     const auto r = bounds (a);
     const juce::Point<int> startEdge (juce::roundToInt (r.getX()) + 2, juce::roundToInt (r.getCentreY()));
     const juce::Point<int> endEdge (juce::roundToInt (r.getRight()) - 2, startEdge.y);
-    project->findClip (a)->fadeOut = second;
+    writableClip (*project, a)->fadeOut = second;
 
     // Offset 0: the start cannot go left of the source's first sample.
     gesture (startEdge, { shifted (startEdge, -60) });
@@ -45,7 +46,7 @@ TEST_F (ClipEdge, TrimsKeepToTheSourceAndSixtyFourSamples)
 TEST_F (ClipEdge, SlipMovesTheContentWithinTheSource)
 {
     const auto a = clip (3, 2.0, 2.0);
-    project->findClip (a)->offset = second;
+    writableClip (*project, a)->offset = second;
     view->setTool (Tool::slip);
     const auto from = body (a);
     const auto depth = undoDepth();
@@ -60,7 +61,7 @@ TEST_F (ClipEdge, SlipMovesTheContentWithinTheSource)
 TEST_F (ClipEdge, EscapePutsEveryEdgeBack)
 {
     const auto a = clip (0, 2.0, 4.0);
-    project->findClip (a)->offset = second;
+    writableClip (*project, a)->offset = second;
     const auto r = bounds (a);
     const auto y = juce::roundToInt (r.getCentreY());
     const auto depth = undoDepth();

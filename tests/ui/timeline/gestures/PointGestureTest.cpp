@@ -46,7 +46,7 @@ TEST_F (Points, EnvelopePointSpansPlusTwelveToMinusSixtyAndEscapeRemovesTheNewOn
 TEST_F (Points, ClipGainActsFromTwoPixelsWithinItsLimitsAndEscapeRestoresEveryClip)
 {
     const auto a = clip (0, 1.0, 4.0), b = clip (1, 1.0, 4.0);
-    project->findClip (b)->gainDb = -3.0f;
+    writableClip (*project, b)->gainDb = -3.0f;
     const auto handle = view->gainHandleBounds (0, find (a)).getCentre().roundToInt();
     const auto depth = undoDepth();
 
