@@ -1,5 +1,4 @@
 #include "model/EditScope.h"
-#include "model/Project.h"
 #include "model/ProjectTracks.h"
 #include "model/StripFields.h"
 #include "model/TrackColours.h"
