@@ -40,7 +40,7 @@ void Project::pushUndo()
 void Project::pushUndoCopy()
 {
     context.undoStack.push_back (context.session);
-    if ((int) context.undoStack.size() > maxUndoLevels)
+    if ((int) context.undoStack.size() > ProjectContext::maxUndoLevels)
         context.undoStack.erase (context.undoStack.begin());
     context.redoStack.clear();
 }

@@ -156,9 +156,6 @@ public:
     juce::String getJobStatus() const;
 
     //==============================================================================
-    static constexpr int maxUndoLevels = 100;
-    static constexpr double quietPeriodMs = 6000.0;
-
     // Setters of the fields above. None pushes an undo step, publishes or sends a change
     // message unless its note says so; the caller repaints or ends the edit.
 

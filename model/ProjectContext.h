@@ -75,6 +75,10 @@ public:
 
     /** Until this time (ms) after a load, markModified leaves the session unmodified. */
     double quietUntil = 0.0;
+    static constexpr double quietPeriodMs = 6000.0;
+
+    /** The undo copies kept: a push beyond drops the oldest. */
+    static constexpr int maxUndoLevels = 100;
 
     juce::AudioFormatManager& formatManager;
     double sampleRate;

@@ -84,7 +84,7 @@ void ProjectFiles::loadSession (const juce::File& file, std::function<void (juce
                 context.frame.publish();
 
                 context.modified = false;
-                context.quietUntil = juce::Time::getMillisecondCounterHiRes() + Project::quietPeriodMs;
+                context.quietUntil = juce::Time::getMillisecondCounterHiRes() + ProjectContext::quietPeriodMs;
                 if (context.links.listener != nullptr)
                     context.links.listener->sessionLoaded (context.session);
                 context.modified = false;

@@ -131,7 +131,7 @@ TEST (Project, MarkModifiedIsQuietAfterALoad)
     auto& p = *fixture.project;
     test::ChangeCounter changes (p);
 
-    fieldsOf (p).quietUntil = juce::Time::getMillisecondCounterHiRes() + Project::quietPeriodMs;
+    fieldsOf (p).quietUntil = juce::Time::getMillisecondCounterHiRes() + ProjectContext::quietPeriodMs;
     p.markModified();
     EXPECT_FALSE (p.isModified());
     EXPECT_TRUE (test::runMessageLoopUntil ([&] { return changes.count == 1; }, 30000))

@@ -171,8 +171,8 @@ TEST_F (SessionLoad, AppliesFreshIdsSettingsAndACleanState)
     EXPECT_FALSE (p.isModified());
     p.markModified();
     EXPECT_FALSE (p.isModified());
-    EXPECT_GE (fieldsOf (p).quietUntil, before + Project::quietPeriodMs);
-    EXPECT_LE (fieldsOf (p).quietUntil, after + Project::quietPeriodMs);
+    EXPECT_GE (fieldsOf (p).quietUntil, before + ProjectContext::quietPeriodMs);
+    EXPECT_LE (fieldsOf (p).quietUntil, after + ProjectContext::quietPeriodMs);
 }
 
 TEST_F (SessionLoad, FailedReadsChangeNothing)
