@@ -120,13 +120,19 @@ bool ProjectClips::applyClipEdit (juce::int64 id, const ClipEdit& edit)
 
 void ProjectClips::dragClipEdit (juce::int64 id, const ClipEdit& edit)
 {
-    int index = -1;
-    auto* clip = context.findClip (id, &index);
-    if (clip == nullptr || ! context.session.tracks[(size_t) index].isEditable() || clip->asset == nullptr)
+    auto* clip = context.findClip (id);
+    if (clip == nullptr)
         return;
 
-    if (auto changed = editedClip (*clip, edit))
-        *clip = std::move (*changed);
+    auto set = [] (auto& field, const auto& value) { if (value) field = *value; };
+    set (clip->start, edit.start);
+    set (clip->offset, edit.offset);
+    set (clip->length, edit.length);
+    set (clip->fadeIn, edit.fadeIn);
+    set (clip->fadeOut, edit.fadeOut);
+    set (clip->gainDb, edit.gainDb);
+    set (clip->muted, edit.muted);
+    set (clip->invert, edit.invert);
 }
 
 bool ProjectClips::crossfadeClips (juce::int64 a, juce::int64 b, double seconds, int shape)

@@ -88,9 +88,9 @@ public:
 
     /** Moves a clip during a drag: no undo step, nothing published (the timeline ends the gesture). */
     void dragClip (juce::int64 id, int targetTrackIndex, juce::int64 start);
-    /** Sets a clip's fields during a drag of its edges as applyClipEdit does (a refused
-        edit changes nothing), without following automation: no undo step, nothing
-        published (the gesture pushes its step and ends it). */
+    /** Sets the given fields of a clip during a drag of its edges, as the gesture bounded
+        them, without following automation: no undo step, nothing published (the gesture
+        pushes its step and ends it). Nothing for an unknown clip. */
     void dragClipEdit (juce::int64 id, const ClipEdit& edit);
     void nudgeSelectedClips (juce::int64 delta);
     bool applyClipEdit (juce::int64 id, const ClipEdit& edit);

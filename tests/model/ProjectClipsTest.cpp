@@ -549,6 +549,34 @@ TEST (ProjectClips, DragMovesBetweenEditableTracksOnly)
     EXPECT_TRUE (f.published.empty());
 }
 
+TEST (ProjectClips, DragEditSetsTheGivenFieldsWithoutAnUndoStep)
+{
+    OneClip fx;
+    auto& p = fx.project();
+
+    ProjectClips::ClipEdit trim;
+    trim.start = 3000;
+    trim.offset = 2000;
+    trim.length = 500;
+    trim.fadeOut = 90;
+    p.clips().dragClipEdit (1, trim);
+    const auto& c = fx.clips()[0];
+    EXPECT_EQ (c.start, 3000);
+    EXPECT_EQ (c.offset, 2000);
+    EXPECT_EQ (c.length, 500);
+    EXPECT_EQ (c.fadeOut, 90);
+    EXPECT_EQ (c.fadeIn, 100) << "absent: kept";
+    EXPECT_FALSE (c.muted) << "absent: kept";
+
+    const auto before = fx.clips();
+    p.clips().dragClipEdit (77, trim);
+    EXPECT_EQ (fx.clips().size(), before.size());
+    EXPECT_EQ (fx.clips()[0].start, 3000) << "an unknown clip changes nothing";
+
+    EXPECT_TRUE (p.undoSteps().empty());
+    EXPECT_TRUE (fx.f.published.empty());
+}
+
 TEST (ProjectClips, MuteToggleMakesAnUnmutedTakeActive)
 {
     test::PublishingProject f;

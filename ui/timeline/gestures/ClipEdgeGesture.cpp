@@ -99,8 +99,9 @@ void ClipEdgeGesture::step (const juce::MouseEvent& e, int)
     // A trim keeps the fades the clip had at the grab, within its new length.
     if (mode() == Mode::trimStart || mode() == Mode::trimEnd)
     {
-        edit.fadeIn = grabbed->fadeIn;
-        edit.fadeOut = grabbed->fadeOut;
+        const auto length = edit.length.value_or (clip->length);
+        edit.fadeIn = std::min (grabbed->fadeIn, length);
+        edit.fadeOut = std::min (grabbed->fadeOut, length);
     }
     project.clips().dragClipEdit (clipId, edit);
     project.commit();
