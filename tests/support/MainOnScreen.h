@@ -2,8 +2,10 @@
 
 #include "support/MainStart.h"
 #include "support/MessageLoop.h"
+#include "support/Pixels.h"
 #include "ui/main/MainComponent.h"
 
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace vesk::test
@@ -20,8 +22,8 @@ struct MainOnScreen
         main = std::make_unique<MainComponent>();
         juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
         main->setSize (1400, height);
-        main->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-        main->setVisible (true);
+        if (! showOnDesktop (*main, juce::ComponentPeer::windowHasTitleBar))
+            ADD_FAILURE() << "the main window was never mapped";
         runPostedMessageChain();   // what the start-up posted
     }
     ~MainOnScreen()

@@ -2,7 +2,10 @@
 
 #include "support/MessageLoop.h"
 
+#include <gtest/gtest.h>
+#include <X11/Xlib.h>
 #include <cmath>
+#include <dlfcn.h>
 #include <map>
 
 namespace vesk::test
@@ -133,6 +136,12 @@ void SyntheticMouse::send (juce::ModifierKeys buttons)
     if (component == nullptr)
         return;
 
+    // The windowing layer keeps the buttons held in the global modifiers before it
+    // dispatches; events of the real pointer (the window mapped under it, say) read them, and
+    // without the button there they would end a synthetic drag as a release.
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withoutMouseButtons()
+                                               .withFlags (buttons.getRawFlags() & juce::ModifierKeys::allMouseButtonModifiers);
+
     if (auto* peer = component->getPeer())
     {
         const auto inPeer = peer->getComponent().getLocalPoint (component.getComponent(), where);
@@ -150,12 +159,41 @@ bool coloursNear (juce::Colour seen, juce::Colour expected, int tolerance)
         && std::abs (seen.getBlue() - expected.getBlue()) <= tolerance;
 }
 
+bool isMapped (const juce::Component& component)
+{
+    auto* peer = component.getPeer();
+    if (peer == nullptr)
+        return false;
+
+    // libX11 is loaded by JUCE at run time; the test binaries do not link it. A connection of
+    // the test's own, kept for the process.
+    using Open = Display* (*) (const char*);
+    using Attributes = Status (*) (Display*, Window, XWindowAttributes*);
+    static auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL);
+    static auto open = x11 != nullptr ? (Open) dlsym (x11, "XOpenDisplay") : nullptr;
+    static auto attributes = x11 != nullptr ? (Attributes) dlsym (x11, "XGetWindowAttributes") : nullptr;
+    static auto* display = open != nullptr ? open (nullptr) : nullptr;
+    if (display == nullptr || attributes == nullptr)
+        return false;
+
+    XWindowAttributes seen {};
+    return attributes (display, (Window) (juce::pointer_sized_uint) peer->getNativeHandle(), &seen) != 0
+        && seen.map_state == IsViewable;
+}
+
+bool showOnDesktop (juce::Component& component, int styleFlags)
+{
+    component.addToDesktop (styleFlags);
+    component.setVisible (true);
+    // Mapped, then what the display sent for it (first exposures, the pointer's entry) handled.
+    return runMessageLoopUntil ([&component] { return isMapped (component); }, 30000) && runPostedMessageChain();
+}
+
 OnDesktop::OnDesktop (juce::Component& c) : component (c)
 {
     juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
-    component.addToDesktop (0);
-    component.setVisible (true);
-    runMessageLoopFor (100);   // the window's mapping and first exposures, which come from the display
+    if (! showOnDesktop (component, 0))
+        ADD_FAILURE() << "the window was never mapped";
 }
 
 OnDesktop::~OnDesktop()

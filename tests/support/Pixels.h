@@ -68,8 +68,16 @@ inline juce::MouseEvent leftMouseEvent (juce::Component& target, juce::Point<int
                              0.0f, 0.0f, &target, &target, now, p.toFloat(), now, 1, false);
 }
 
-/** Puts a component in a window of its own at scale 1 (after 100 ms of the message loop)
-    and takes it away again. */
+/** Whether the component's window is mapped and viewable on the display. */
+bool isMapped (const juce::Component& component);
+
+/** Puts the component in a window of its own with the style flags and runs the message loop
+    until the display has mapped it and what that sent has been handled; false if it was
+    never mapped. */
+bool showOnDesktop (juce::Component& component, int styleFlags);
+
+/** Puts a component in a window of its own at scale 1, mapped (showOnDesktop), and takes it
+    away again. */
 struct OnDesktop
 {
     explicit OnDesktop (juce::Component& c);

@@ -323,22 +323,36 @@ TEST (FramePlayerSlowStart, ADecodeAwaitingItsFirstFrameIsNotRestarted)
     // Until its first frame comes (shown, or too late on a busy machine) the decode is not
     // started over; a decode that then lags may be, by the player's rules.
     player.play();
+    const auto played = wallClock();
     const auto decodedBefore = player.framesShown + player.framesDropped;
     int startedUntilTheFirstFrame = -1;
+    double firstFrameAfter = -1.0;
     playAlong (player, 0.0, 4.0, [] (int) {}, [&]
     {
         if (startedUntilTheFirstFrame < 0 && player.framesShown + player.framesDropped > decodedBefore)
+        {
             startedUntilTheFirstFrame = started() - before;
+            firstFrameAfter = wallClock() - played;
+        }
     });
 
     EXPECT_EQ (startedUntilTheFirstFrame < 0 ? started() - before : startedUntilTheFirstFrame, 1)
         << "the playing decode was started over before its first frame";
     // Showing frames and catching up in the 2 s left need a machine that starts ffmpeg
     // quickly and decodes the stand-in's 2 s of backlog away in well under those 2 s now.
+    // How quickly ffmpeg started is seen during the play itself (its first frame after the
+    // stand-in's 2 s and at most 1.2 s of start); a probe afterwards may meet a machine
+    // that has become free meanwhile.
     const auto shown = player.framesShown;
     const auto lag = std::abs (player.getPosition() - player.shownPts);
     player.pause();
-    if (const auto busy = shown > 0 && lag < 0.2 ? juce::String() : tooBusyToPlay (film, 2.0, 1.5); busy.isNotEmpty())
+    const auto startedSlowly = firstFrameAfter < 0.0 || firstFrameAfter > 2.0 + 1.2;
+    if (const auto busy = shown > 0 && lag < 0.2 ? juce::String()
+                          : startedSlowly ? "ffmpeg's first frame came "
+                                                + (firstFrameAfter < 0.0 ? juce::String ("never") : "after " + juce::String (firstFrameAfter, 2) + " s")
+                                                + " in the play (the stand-in waits 2 s): the machine is too busy now"
+                                          : tooBusyToPlay (film, 2.0, 1.5);
+        busy.isNotEmpty())
     {
         std::cout << "Catching up not judged: " << busy << "\n";
     }
