@@ -1,11 +1,16 @@
 // Pitch-keeping stretch and warp of a 60 s stereo take at 48 kHz. The counter "xRealTime"
-// is seconds of take processed per second of work.
+// is seconds of take processed per second of work. The stretch at 0.8 also runs against
+// `sox tempo 1.25` on the same take as a float WAV in the same run (counters "ours_s",
+// "sox_s" and "vs_sox", our time / sox's).
 
 #include "dsp/Warp.h"
 #include "dsp/Wsola.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 
 using namespace vesk;
@@ -55,6 +60,79 @@ void wsola (benchmark::State& state)
     realTime (state);
 }
 
+double secondsOf (const std::function<bool()>& work, bool& ok)
+{
+    const auto start = std::chrono::steady_clock::now();
+    ok = work();
+    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+}
+
+// Range 0: 1 for a stretcher kept across rounds (a render's many pieces), 0 for a fresh one
+// each round (wsolaStretch).
+void wsolaAgainstSox (benchmark::State& state)
+{
+    const bool reuse = state.range (0) != 0;
+    const auto& source = take();
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quillory_bench_take", ".wav");
+    {
+        std::unique_ptr<juce::OutputStream> stream (file.createOutputStream().release());
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            juce::WavAudioFormat().createWriterFor (stream.get(), rate, 2, 32, {}, 0));
+        if (writer != nullptr)
+            stream.release();   // the writer owns it
+        if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (source, 0, takeLength))
+        {
+            file.deleteFile();
+            state.SkipWithError ("could not write the take");
+            return;
+        }
+    }
+
+    Wsola kept;
+    juce::AudioBuffer<float> keptOut;
+    double ours = 0.0, sox = 0.0;
+    for (auto _ : state)
+    {
+        bool ok = true;
+        const auto mine = secondsOf ([&]
+        {
+            if (reuse)
+            {
+                kept.stretch (source, 0, takeLength, 0.8, rate, keptOut);
+                benchmark::DoNotOptimize (keptOut.getReadPointer (0));
+            }
+            else
+            {
+                auto out = wsolaStretch (source, 0, takeLength, 0.8, rate);
+                benchmark::DoNotOptimize (out.getReadPointer (0));
+            }
+            return true;
+        }, ok);
+
+        juce::ChildProcess process;
+        const auto theirs = secondsOf ([&]
+        {
+            return process.start (juce::StringArray { "sox", "-D", "-V1", file.getFullPathName(), "-n", "tempo", "1.25" })
+                && process.waitForProcessToFinish (120000) && process.getExitCode() == 0;
+        }, ok);
+        if (! ok)
+        {
+            state.SkipWithError ("sox failed");
+            break;
+        }
+
+        state.SetIterationTime (mine);
+        ours += mine;
+        sox += theirs;
+    }
+    file.deleteFile();
+
+    const auto rounds = (double) std::max<benchmark::IterationCount> (1, state.iterations());
+    state.counters["ours_s"] = ours / rounds;
+    state.counters["sox_s"] = sox / rounds;
+    state.counters["vs_sox"] = ours / std::max (sox, 1.0e-9);
+}
+
 // Twenty anchors every 2.86 s, each moved by up to +-150 ms.
 void warpRender (benchmark::State& state)
 {
@@ -79,4 +157,5 @@ void warpRender (benchmark::State& state)
 } // namespace
 
 BENCHMARK (wsola)->Arg (80)->Arg (150)->Unit (benchmark::kMillisecond);
+BENCHMARK (wsolaAgainstSox)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->Iterations (5)->UseManualTime();
 BENCHMARK (warpRender)->Unit (benchmark::kMillisecond);

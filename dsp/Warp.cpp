@@ -78,6 +78,10 @@ juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& source, int sta
     const int fade = std::max (16, (int) (sampleRate * 0.004));
     const auto pieces = points.size() - 1;
 
+    // One stretcher and one piece buffer serve every piece.
+    Wsola wsola;
+    juce::AudioBuffer<float> stretched;
+
     for (size_t i = 0; i < pieces; ++i)
     {
         const auto [s0, d0] = points[i];
@@ -94,9 +98,8 @@ juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& source, int sta
             used += std::min ((juce::int64) std::ceil ((double) fade / ratio), clipLength - s1);
 
         const bool copy = std::abs (ratio - 1.0) < 0.003;
-        juce::AudioBuffer<float> stretched;
         if (! copy)
-            stretched = wsolaStretch (source, start + (int) s0, (int) used, ratio, sampleRate);
+            wsola.stretch (source, start + (int) s0, (int) used, ratio, sampleRate, stretched);
 
         const auto pieceLength = copy ? used : (juce::int64) stretched.getNumSamples();
         const auto written = std::min ({ pieceLength, last ? targetLength : targetLength + fade, (juce::int64) out.getNumSamples() - d0 });

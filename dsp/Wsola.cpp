@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 namespace vesk
 {
@@ -26,65 +25,88 @@ inline float dot (const float* a, const float* b, int n) noexcept
 }
 } // namespace
 
-juce::AudioBuffer<float> wsolaStretch (const juce::AudioBuffer<float>& source, int start, int length, double ratio,
-                                       double sampleRate)
+void Wsola::stretch (const juce::AudioBuffer<float>& source, int start, int length, double ratio, double sampleRate,
+                     juce::AudioBuffer<float>& out)
 {
     const int channels = source.getNumChannels();
     const auto outLength = (int) std::max ((juce::int64) 1, (juce::int64) std::llround ((double) std::max (0, length) * ratio));
 
-    juce::AudioBuffer<float> out (channels, outLength);
-    out.clear();
+    out.setSize (channels, outLength, false, false, true);
     if (length < 1 || channels < 1)
-        return out;
+    {
+        out.clear();
+        return;
+    }
 
     const int frame = std::max (256, (int) std::lround (sampleRate * 0.04) / 16 * 16);
     const int hop = frame / 2;
     const int margin = frame / 4;
     const int quarter = frame / 4;   // decimated values covering one frame
 
-    // Mono guide with a margin of silence before and after the region.
+    // Mono guide with a margin of silence before and after the region. The first channel
+    // is added to 0 rather than copied so that the sums equal a zeroed guide's bit for bit.
     const auto guideLength = (juce::int64) length + 2 * frame;
-    std::vector<float> mono ((size_t) guideLength, 0.0f);
+    float* guide = mono.get ((size_t) guideLength);
     {
-        const float scale = channels < 2 ? 1.0f : 1.0f / (float) channels;
-        const auto from = std::max (0, start), to = std::min (source.getNumSamples(), start + length);
-        for (int ch = 0; ch < channels && ! source.hasBeenCleared(); ++ch)
+        const auto from = std::max (0, start), to = std::max (from, std::min (source.getNumSamples(), start + length));
+        const bool silent = source.hasBeenCleared() || from == to;
+        const auto first = silent ? guideLength : (juce::int64) (margin + from - start);
+        const auto last = silent ? guideLength : (juce::int64) (margin + to - start);
+        std::fill (guide, guide + first, 0.0f);
+        std::fill (guide + last, guide + guideLength, 0.0f);
+
+        for (int ch = 0; ch < channels && ! silent; ++ch)
         {
-            const auto* data = source.getReadPointer (ch);
-            for (int i = from; i < to; ++i)
-                mono[(size_t) (margin + i - start)] += data[i];
+            const auto* data = source.getReadPointer (ch) + from;
+            auto* dest = guide + first;
+            if (ch == 0)
+                for (int i = 0; i < to - from; ++i)
+                    dest[i] = 0.0f + data[i];
+            else
+                for (int i = 0; i < to - from; ++i)
+                    dest[i] += data[i];
         }
         if (channels >= 2)
-            for (auto& v : mono)
-                v *= scale;
+        {
+            const float scale = 1.0f / (float) channels;
+            for (juce::int64 i = 0; i < guideLength; ++i)
+                guide[i] *= scale;
+        }
     }
 
     // 4:1 averaged guide for the coarse search, with running sums of its squares so that
     // every candidate's energy costs one subtraction.
     const auto decimatedLength = (size_t) (guideLength / 4);
-    std::vector<float> decimated (decimatedLength);
-    std::vector<double> energy (decimatedLength + 1, 0.0);
+    float* coarseGuide = decimated.get (decimatedLength);
+    double* sums = energy.get (decimatedLength + 1);
+    sums[0] = 0.0;
     for (size_t j = 0; j < decimatedLength; ++j)
     {
-        const auto* m = mono.data() + 4 * j;
-        decimated[j] = (m[0] + m[1] + m[2] + m[3]) * 0.25f;
-        energy[j + 1] = energy[j] + (double) decimated[j] * (double) decimated[j];
+        const auto* m = guide + 4 * j;
+        coarseGuide[j] = (m[0] + m[1] + m[2] + m[3]) * 0.25f;
+        sums[j + 1] = sums[j] + (double) coarseGuide[j] * (double) coarseGuide[j];
     }
 
-    std::vector<float> window ((size_t) frame);
-    for (int k = 0; k < frame; ++k)
-        window[(size_t) k] = 0.5f - 0.5f * std::cos (2.0f * juce::MathConstants<float>::pi * (float) k / (float) frame);
+    float* hann = window.get ((size_t) frame);
+    if (windowFrame != frame)
+    {
+        for (int k = 0; k < frame; ++k)
+            hann[k] = 0.5f - 0.5f * std::cos (2.0f * juce::MathConstants<float>::pi * (float) k / (float) frame);
+        windowFrame = frame;
+    }
 
     // Every second sample of a frame of the mono guide, for the fine search.
-    std::vector<float> reference ((size_t) hop), candidate ((size_t) hop);
-    const auto everySecond = [&mono, hop] (juce::int64 from, float* dest)
+    float* ref = reference.get ((size_t) hop);
+    float* cand = candidate.get ((size_t) hop);
+    const auto everySecond = [guide, hop] (juce::int64 from, float* dest)
     {
         for (int l = 0; l < hop; ++l)
-            dest[l] = mono[(size_t) (from + 2 * l)];
+            dest[l] = guide[from + 2 * l];
     };
 
     const int frames = (outLength - 1) / hop + 1;
     juce::int64 previous = 0;
+    juce::int64 cleared = 0;   // out is zeroed or written before this sample
 
     for (int t = 0; t < frames; ++t)
     {
@@ -101,14 +123,14 @@ juce::AudioBuffer<float> wsolaStretch (const juce::AudioBuffer<float>& source, i
             if (margin + frame + hop + previous <= guideLength && lo < hi)
             {
                 // Coarse: every fourth position on the averaged guide.
-                const auto* r = decimated.data() + (margin + hop + previous) / 4;
+                const auto* r = coarseGuide + (margin + hop + previous) / 4;
                 double best = -1e30;
                 auto coarse = lo;
                 for (auto off = lo; off <= hi; off += 4)
                 {
                     const auto index = (size_t) ((margin + off) / 4);
-                    const auto e = energy[index + (size_t) quarter] - energy[index];
-                    const auto score = (double) dot (r, decimated.data() + index, quarter) / std::sqrt (1e-9 + std::max (0.0, e));
+                    const auto e = sums[index + (size_t) quarter] - sums[index];
+                    const auto score = (double) dot (r, coarseGuide + index, quarter) / std::sqrt (1e-9 + std::max (0.0, e));
                     if (score > best)
                     {
                         best = score;
@@ -117,13 +139,13 @@ juce::AudioBuffer<float> wsolaStretch (const juce::AudioBuffer<float>& source, i
                 }
 
                 // Fine: the nine positions around it at half resolution.
-                everySecond (margin + previous + hop, reference.data());
+                everySecond (margin + previous + hop, ref);
                 best = -1e30;
                 for (auto k = std::max (lo, coarse - 4); k <= std::min (hi, coarse + 4); ++k)
                 {
-                    everySecond (margin + k, candidate.data());
-                    const auto e = (double) dot (candidate.data(), candidate.data(), hop);
-                    const auto score = (double) dot (reference.data(), candidate.data(), hop) / std::sqrt (1e-9 + e);
+                    everySecond (margin + k, cand);
+                    const auto e = (double) dot (cand, cand, hop);
+                    const auto score = (double) dot (ref, cand, hop) / std::sqrt (1e-9 + e);
                     if (score > best)
                     {
                         best = score;
@@ -133,8 +155,17 @@ juce::AudioBuffer<float> wsolaStretch (const juce::AudioBuffer<float>& source, i
             }
         }
 
-        // Overlap-add; the first half of the first frame is taken whole.
+        // The output is zeroed where this frame first reaches it, then overlap-added; the
+        // first half of the first frame is taken whole.
         const auto outPos = (juce::int64) t * hop;
+        const auto reach = std::min (outPos + frame, (juce::int64) outLength);
+        if (reach > cleared)
+        {
+            for (int ch = 0; ch < channels; ++ch)
+                std::fill (out.getWritePointer (ch) + cleared, out.getWritePointer (ch) + reach, 0.0f);
+            cleared = reach;
+        }
+
         const auto kFrom = (int) std::max ((juce::int64) 0, -std::min (pos, (juce::int64) start + pos));
         const auto kTo = (int) std::min ({ (juce::int64) frame, (juce::int64) outLength - outPos, (juce::int64) length - pos,
                                            (juce::int64) source.getNumSamples() - start - pos });
@@ -143,12 +174,21 @@ juce::AudioBuffer<float> wsolaStretch (const juce::AudioBuffer<float>& source, i
             const auto* src = source.getReadPointer (ch) + start + pos;
             auto* dest = out.getWritePointer (ch) + outPos;
             for (int k = kFrom; k < kTo; ++k)
-                dest[k] += (t == 0 && k < hop ? 1.0f : window[(size_t) k]) * src[k];
+                dest[k] += (t == 0 && k < hop ? 1.0f : hann[k]) * src[k];
         }
 
         previous = pos;
     }
 
+    for (int ch = 0; ch < channels && cleared < outLength; ++ch)
+        std::fill (out.getWritePointer (ch) + cleared, out.getWritePointer (ch) + outLength, 0.0f);
+}
+
+juce::AudioBuffer<float> wsolaStretch (const juce::AudioBuffer<float>& source, int start, int length, double ratio,
+                                       double sampleRate)
+{
+    juce::AudioBuffer<float> out;
+    Wsola().stretch (source, start, length, ratio, sampleRate, out);
     return out;
 }
 

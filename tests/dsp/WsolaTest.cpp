@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 using namespace vesk;
 
@@ -106,4 +107,62 @@ TEST (Wsola, RatioOneGivesTheRegionBackAndEmptyGivesOneSilentSample)
     EXPECT_EQ (empty.getNumChannels(), 2);
     EXPECT_EQ (empty.getSample (0, 0), 0.0f);
     EXPECT_EQ (empty.getSample (1, 0), 0.0f);
+}
+
+// A stretcher kept across calls, its buffers and the output holding an earlier, larger and
+// louder stretch at another frame size, gives exactly what a fresh one gives.
+TEST (Wsola, ReusedStretcherMatchesAFreshOneBitForBit)
+{
+    juce::Random random (11);
+    juce::AudioBuffer<float> loud (2, 120000);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < loud.getNumSamples(); ++i)
+            loud.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
+
+    // Tones in syllables with gaps, different on the two sides.
+    juce::AudioBuffer<float> voice (2, 60000);
+    for (int i = 0; i < voice.getNumSamples(); ++i)
+    {
+        const float gate = (i / 4000) % 3 == 2 ? 0.0f : 1.0f;
+        voice.setSample (0, i, gate * 0.4f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 180.0 * i / rate));
+        voice.setSample (1, i, gate * 0.3f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 260.0 * i / rate));
+    }
+    const auto mono = tone (48000, 330.0, 0.5f);
+    juce::AudioBuffer<float> silent (2, 20000);
+    silent.clear();
+
+    struct Case
+    {
+        const char* name;
+        const juce::AudioBuffer<float>& source;
+        int start, length;
+        double ratio, sampleRate;
+    };
+    const Case cases[] = {
+        { "whole region, longer", voice, 0, 60000, 1.5, rate },
+        { "whole region, shorter", voice, 0, 60000, 0.8, rate },
+        { "region starting before the source", voice, -5000, 20000, 0.8, rate },
+        { "region running past the source's end", voice, 50000, 30000, 1.25, rate },
+        { "region past the source altogether", voice, 70000, 5000, 1.25, rate },
+        { "shorter than a frame", voice, 1000, 300, 2.0, rate },
+        { "another rate, smaller frames", voice, 0, 40000, 0.7, 22050.0 },
+        { "mono", mono, 0, 48000, 0.5, rate },
+        { "cleared source", silent, 0, 20000, 1.3, rate },
+        { "empty region", voice, 10, 0, 1.5, rate },
+    };
+
+    Wsola kept;
+    juce::AudioBuffer<float> out;
+    for (const auto& c : cases)
+    {
+        kept.stretch (loud, 0, loud.getNumSamples(), 0.6, 96000.0, out);
+        kept.stretch (c.source, c.start, c.length, c.ratio, c.sampleRate, out);
+        const auto fresh = wsolaStretch (c.source, c.start, c.length, c.ratio, c.sampleRate);
+
+        ASSERT_EQ (out.getNumChannels(), fresh.getNumChannels()) << c.name;
+        ASSERT_EQ (out.getNumSamples(), fresh.getNumSamples()) << c.name;
+        for (int ch = 0; ch < out.getNumChannels(); ++ch)
+            EXPECT_EQ (std::memcmp (out.getReadPointer (ch), fresh.getReadPointer (ch), sizeof (float) * (size_t) out.getNumSamples()), 0)
+                << c.name << ", channel " << ch;
+    }
 }
