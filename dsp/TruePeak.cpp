@@ -3,25 +3,26 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace vesk
 {
 
 namespace
 {
-// The four-times oversampling low-pass: a Kaiser-windowed sinc of 65 taps (beta 8, cut-off
-// at 0.95 of the input's Nyquist frequency) as phases on the quarter samples, each scaled
-// to unity gain at DC. It oversamples as the Recommendation's 48-tap filter does, but its
-// phases include the half sample where a quarter-rate tone peaks, and it rings less near
-// the top of the band, where the 48-tap filter over-reads noise. The phase on the samples
-// themselves gives them back within the pass band, so the samples stand in for it and
-// only the three phases between them are computed (sixteen taps each).
-constexpr int phases = 3;
-
-constexpr float coefficients[phases][TruePeak::taps] = {
-    { -1.966948258e-04f, 1.548664120e-03f, -5.806634923e-03f, 1.571219644e-02f, -3.491512061e-02f, 6.890216477e-02f, -1.324127647e-01f, 3.224821438e-01f, 8.610847342e-01f, -1.290527967e-01f, 4.380710074e-02f, -1.397438382e-02f, 2.826409211e-03f, 3.869159364e-04f, -6.294537024e-04f, 2.375201398e-04f },
-    { -1.559130944e-04f, 1.208752456e-03f, -4.968815272e-03f, 1.485575347e-02f, -3.658918373e-02f, 8.092696612e-02f, -1.807161003e-01f, 6.254385404e-01f, 6.254385404e-01f, -1.807161003e-01f, 8.092696612e-02f, -3.658918373e-02f, 1.485575347e-02f, -4.968815272e-03f, 1.208752456e-03f, -1.559130944e-04f },
-    { 2.375201398e-04f, -6.294537024e-04f, 3.869159364e-04f, 2.826409211e-03f, -1.397438382e-02f, 4.380710074e-02f, -1.290527967e-01f, 8.610847342e-01f, 3.224821438e-01f, -1.324127647e-01f, 6.890216477e-02f, -3.491512061e-02f, 1.571219644e-02f, -5.806634923e-03f, 1.548664120e-03f, -1.966948258e-04f },
+// ITU-R BS.1770-4 Annex 2, the interpolating filter's four phases as the Recommendation
+// tabulates them. Phase p, tap k is h[4k + p] of the 48-tap filter, whose centre lies
+// between h[23] and h[24]: the value that phase p computes at input n lies at
+// n - 6 + (2p + 1) / 8.
+constexpr float coefficients[4][TruePeak::taps] = {
+    { 0.0017089843750f, 0.0109863281250f, -0.0196533203125f, 0.0332031250000f, -0.0594482421875f, 0.1373291015625f,
+      0.9721679687500f, -0.1022949218750f, 0.0476074218750f, -0.0266113281250f, 0.0148925781250f, -0.0083007812500f },
+    { -0.0291748046875f, 0.0292968750000f, -0.0517578125000f, 0.0891113281250f, -0.1665039062500f, 0.4650878906250f,
+      0.7797851562500f, -0.2003173828125f, 0.1015625000000f, -0.0582275390625f, 0.0330810546875f, -0.0189208984375f },
+    { -0.0189208984375f, 0.0330810546875f, -0.0582275390625f, 0.1015625000000f, -0.2003173828125f, 0.7797851562500f,
+      0.4650878906250f, -0.1665039062500f, 0.0891113281250f, -0.0517578125000f, 0.0292968750000f, -0.0291748046875f },
+    { -0.0083007812500f, 0.0148925781250f, -0.0266113281250f, 0.0476074218750f, -0.1022949218750f, 0.9721679687500f,
+      0.1373291015625f, -0.0594482421875f, 0.0332031250000f, -0.0196533203125f, 0.0109863281250f, 0.0017089843750f },
 };
 
 constexpr int historyLength = TruePeak::taps - 1;
@@ -98,10 +99,10 @@ void TruePeak::segmentLevels (const float* x, float* out, int n) noexcept
         {
             const float a = std::abs (before[i]), b = std::abs (before[i + 1]);
             const float c = std::abs (oversampled[0][i]), d = std::abs (oversampled[1][i]);
-            const float e = std::abs (oversampled[2][i]);
-            const float ab = a > b ? a : b, cd = c > d ? c : d;
-            const float abe = ab > e ? ab : e;
-            o[i] = abe > cd ? abe : cd;
+            const float e = std::abs (oversampled[2][i]), f = std::abs (oversampled[3][i]);
+            const float ab = a > b ? a : b, cd = c > d ? c : d, ef = e > f ? e : f;
+            const float abcd = ab > cd ? ab : cd;
+            o[i] = abcd > ef ? abcd : ef;
         }
         keepHistory (count);
     }

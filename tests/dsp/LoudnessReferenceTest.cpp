@@ -117,6 +117,22 @@ Stereo bursts (double rate, double seconds)
     return s;
 }
 
+// Sharply cut bursts at the top of the band: alternating samples (the Nyquist rate) on the
+// left, a tone at 0.95 of it on the right. Their reconstruction rings above the samples at
+// every edge, where an oversampling filter that stops short of the band's top reads low.
+Stereo nyquistBursts (double rate, double seconds)
+{
+    auto s = silence (rate, seconds);
+    const size_t length = 48;
+    for (size_t start = 0; start + length < s.size(); start += (size_t) (rate / 5.0))
+        for (size_t i = 0; i < length; ++i)
+        {
+            s.left[start + i] = i % 2 == 0 ? 0.5f : -0.5f;
+            s.right[start + i] = (float) (0.5 * std::cos (0.4 + 0.95 * juce::MathConstants<double>::pi * (double) i));
+        }
+    return s;
+}
+
 // Tones whose samples straddle their peaks: a quarter-rate sine at 45 degrees (samples at
 // 0.707 of the peak) on the left, a sixth-rate one at 60 degrees (0.866) on the right.
 Stereo interSamplePeaks (double rate, double seconds)
@@ -160,6 +176,7 @@ TEST (LoudnessReference, AgreesWithLibebur128OnGeneratedSignals)
         { "swelling noise", [] (double r) { return swellingNoise (r, 40.0); } },
         { "inter-sample peaks", [] (double r) { return interSamplePeaks (r, 6.0); } },
         { "bursts", [] (double r) { return bursts (r, 6.0); }, false },
+        { "bursts near the Nyquist rate", [] (double r) { return nyquistBursts (r, 6.0); }, false },
     };
 
     for (double rate : rates)
