@@ -1,5 +1,6 @@
 // The loudness meter against an independent one (libebur128) on the same signals: the
-// loudness readings and the true peak (within 0.3 dB, both oversample four times).
+// loudness readings and the true peak (within 0.3 dB, both oversample four times), and the
+// true peak against the standard's 48-tap interpolating filter applied directly.
 
 #include "dsp/LoudnessMeter.h"
 #include "dsp/LoudnessTestSignals.h"
@@ -59,7 +60,52 @@ Measure measureReference (const Stereo& s, double rate)
     return m;
 }
 
-void compare (const Stereo& s, double rate, const std::string& where, bool compareRange = true)
+// The 48-tap interpolating filter of ITU-R BS.1770-4 Annex 2 as the Recommendation prints
+// it, by phase. Coefficient k of the whole filter is phase k % 4, tap k / 4.
+constexpr double annex2Phases[4][12] = {
+    { 0.0017089843750, 0.0109863281250, -0.0196533203125, 0.0332031250000, -0.0594482421875, 0.1373291015625,
+      0.9721679687500, -0.1022949218750, 0.0476074218750, -0.0266113281250, 0.0148925781250, -0.0083007812500 },
+    { -0.0291748046875, 0.0292968750000, -0.0517578125000, 0.0891113281250, -0.1665039062500, 0.4650878906250,
+      0.7797851562500, -0.2003173828125, 0.1015625000000, -0.0582275390625, 0.0330810546875, -0.0189208984375 },
+    { -0.0189208984375, 0.0330810546875, -0.0582275390625, 0.1015625000000, -0.2003173828125, 0.7797851562500,
+      0.4650878906250, -0.1665039062500, 0.0891113281250, -0.0517578125000, 0.0292968750000, -0.0291748046875 },
+    { -0.0083007812500, 0.0148925781250, -0.0266113281250, 0.0476074218750, -0.1022949218750, 0.9721679687500,
+      0.1373291015625, -0.0594482421875, 0.0332031250000, -0.0196533203125, 0.0109863281250, 0.0017089843750 },
+};
+
+// The true peak of one channel by the Recommendation's steps, in double precision: three
+// zeros after every sample (four times the rate), the 48-tap filter over all of it, the
+// largest absolute value. The samples count as well, as they do in the meter (the filter's
+// phases fall between them).
+double annex2TruePeak (const std::vector<float>& x)
+{
+    double h[48];
+    for (int k = 0; k < 48; ++k)
+        h[k] = annex2Phases[k % 4][k / 4];
+
+    double peak = 0.0;
+    const auto n = (long) x.size();
+    for (long m = 0; m < 4 * (n + 12); ++m)   // to the end of the filter's tail
+    {
+        double y = 0.0;
+        for (auto k = m % 4; k < 48; k += 4)   // the taps that meet a sample, not a stuffed zero
+            if (const auto i = (m - k) / 4; i >= 0 && i < n)
+                y += h[k] * x[(size_t) i];
+        peak = std::max (peak, std::abs (y));
+    }
+    for (const auto v : x)
+        peak = std::max (peak, (double) std::abs (v));
+    return peak;
+}
+
+double db (double gain) { return 20.0 * std::log10 (gain); }
+
+// fullBand: a signal with as much above 0.4 of the sample rate as below, where the
+// standard's filter and libebur128's own (a Hann-windowed sinc of 49 taps) part ways: at
+// 0.40, 0.44 and 0.48 of the rate the standard's passes +0.19, -0.66 and -3.5 dB, libebur128's
+// -0.45, -1.7 and -4.2 dB, so on white noise the two true peaks differ by up to 0.5 dB. There
+// the meter's true peak is held to the standard's filter alone.
+void compare (const Stereo& s, double rate, const std::string& where, bool compareRange = true, bool fullBand = false)
 {
     const auto ours = measureOurs (s, rate, 1000);
     const auto ref = measureReference (s, rate);
@@ -77,7 +123,10 @@ void compare (const Stereo& s, double rate, const std::string& where, bool compa
             EXPECT_NEAR (ours.shortTerm, ref.shortTerm, 0.02) << where;
     }
     EXPECT_NEAR (ours.samplePeak, ref.samplePeak, 1.0e-6) << where;
-    EXPECT_NEAR (20.0 * std::log10 (ours.truePeak), 20.0 * std::log10 (ref.truePeak), 0.3) << where;
+    if (! fullBand)
+        EXPECT_NEAR (db (ours.truePeak), db (ref.truePeak), 0.3) << where;
+    const auto standard = std::max (annex2TruePeak (s.left), annex2TruePeak (s.right));
+    EXPECT_NEAR (db (ours.truePeak), db (standard), 0.01) << where << ": the standard's filter applied directly";
 }
 
 double dbToGain (double db) { return std::pow (10.0, db / 20.0); }
@@ -157,6 +206,7 @@ TEST (LoudnessReference, AgreesWithLibebur128OnGeneratedSignals)
         const char* name;
         std::function<Stereo (double)> make;
         bool compareRange = true;
+        bool fullBand = false;
     };
     const Case cases[] = {
         { "997 Hz at -20", [] (double r) { return toneAt (r, -20.0, 10.0); } },
@@ -172,8 +222,8 @@ TEST (LoudnessReference, AgreesWithLibebur128OnGeneratedSignals)
           false },
         { "range: 20 s at -20, 20 s at -30",
           [] (double r) { return toneAt (r, -20.0, 20.0).append (toneAt (r, -30.0, 20.0)); } },
-        { "white noise", [] (double r) { return noise (r, 15.0, 0.3, 7); } },
-        { "swelling noise", [] (double r) { return swellingNoise (r, 40.0); } },
+        { "white noise", [] (double r) { return noise (r, 15.0, 0.3, 7); }, true, true },
+        { "swelling noise", [] (double r) { return swellingNoise (r, 40.0); }, true, true },
         { "inter-sample peaks", [] (double r) { return interSamplePeaks (r, 6.0); } },
         { "bursts", [] (double r) { return bursts (r, 6.0); }, false },
         { "bursts near the Nyquist rate", [] (double r) { return nyquistBursts (r, 6.0); }, false },
@@ -181,7 +231,8 @@ TEST (LoudnessReference, AgreesWithLibebur128OnGeneratedSignals)
 
     for (double rate : rates)
         for (const auto& c : cases)
-            compare (c.make (rate), rate, std::string (c.name) + " at " + std::to_string ((int) rate), c.compareRange);
+            compare (c.make (rate), rate, std::string (c.name) + " at " + std::to_string ((int) rate), c.compareRange,
+                     c.fullBand);
 }
 
 // Speech with pauses and level changes: the gates and the range see a real programme.
