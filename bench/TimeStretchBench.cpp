@@ -10,6 +10,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+
 #include <chrono>
 #include <cmath>
 
@@ -88,12 +93,26 @@ void wsolaAgainstSox (benchmark::State& state)
         }
     }
 
+    // CPU seconds as well as wall-clock seconds: on a busy machine the wall clock of either
+    // side depends on what else runs at that moment.
+    const auto threadCpu = [] {
+        timespec t {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+    };
+    const auto childrenCpu = [] {
+        rusage u {};
+        getrusage (RUSAGE_CHILDREN, &u);
+        return (double) (u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1.0e-6 * (double) (u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+    };
+
     Wsola kept;
     juce::AudioBuffer<float> keptOut;
-    double ours = 0.0, sox = 0.0;
+    double ours = 0.0, sox = 0.0, oursCpu = 0.0, soxCpu = 0.0;
     for (auto _ : state)
     {
         bool ok = true;
+        const auto cpuBefore = threadCpu();
         const auto mine = secondsOf ([&]
         {
             if (reuse)
@@ -109,11 +128,19 @@ void wsolaAgainstSox (benchmark::State& state)
             return true;
         }, ok);
 
-        juce::ChildProcess process;
+        oursCpu += threadCpu() - cpuBefore;
+
+        // sox by posix_spawn: a fork would leave every page of this process copy-on-write, and
+        // the next stretch would pay for it in page faults on its reused buffers.
+        const auto childrenBefore = childrenCpu();
         const auto theirs = secondsOf ([&]
         {
-            return process.start (juce::StringArray { "sox", "-D", "-V1", file.getFullPathName(), "-n", "tempo", "1.25" })
-                && process.waitForProcessToFinish (120000) && process.getExitCode() == 0;
+            const auto path = file.getFullPathName().toStdString();
+            const char* argv[] = { "sox", "-D", "-V1", path.c_str(), "-n", "tempo", "1.25", nullptr };
+            pid_t pid = 0;
+            int status = 0;
+            return posix_spawnp (&pid, "sox", nullptr, nullptr, const_cast<char* const*> (argv), environ) == 0
+                && waitpid (pid, &status, 0) == pid && WIFEXITED (status) && WEXITSTATUS (status) == 0;
         }, ok);
         if (! ok)
         {
@@ -121,6 +148,7 @@ void wsolaAgainstSox (benchmark::State& state)
             break;
         }
 
+        soxCpu += childrenCpu() - childrenBefore;
         state.SetIterationTime (mine);
         ours += mine;
         sox += theirs;
@@ -131,6 +159,8 @@ void wsolaAgainstSox (benchmark::State& state)
     state.counters["ours_s"] = ours / rounds;
     state.counters["sox_s"] = sox / rounds;
     state.counters["vs_sox"] = ours / std::max (sox, 1.0e-9);
+    state.counters["ours_cpu_s"] = oursCpu / rounds;
+    state.counters["sox_cpu_s"] = soxCpu / rounds;
 }
 
 // Twenty anchors every 2.86 s, each moved by up to +-150 ms.
