@@ -39,7 +39,10 @@ void Project::pushUndo()
 
 void Project::pushUndoCopy()
 {
-    context.undoStack.push_back (context.session);
+    // Made against the newest step: what has not changed since shares that step's copies.
+    auto& stack = context.undoStack;
+    UndoStep step (context.session, stack.empty() ? nullptr : &stack.back());
+    stack.push_back (std::move (step));
     if ((int) context.undoStack.size() > ProjectContext::maxUndoLevels)
         context.undoStack.erase (context.undoStack.begin());
     context.redoStack.clear();
@@ -145,8 +148,10 @@ void Project::undo()
         return;
 
     const auto view = captureViewState();
-    context.redoStack.push_back (context.session);
-    context.session = std::move (context.undoStack.back());
+    const auto& step = context.undoStack.back();
+    UndoStep left (context.session, &step);
+    step.restore (context.session, left);
+    context.redoStack.push_back (std::move (left));
     context.undoStack.pop_back();
     swapAutoModes (context.redoStack.back());
     restoreViewState (view);
@@ -170,15 +175,17 @@ void Project::redo()
         return;
 
     const auto view = captureViewState();
-    context.undoStack.push_back (context.session);
-    context.session = std::move (context.redoStack.back());
+    const auto& step = context.redoStack.back();
+    UndoStep left (context.session, &step);
+    step.restore (context.session, left);
+    context.undoStack.push_back (std::move (left));
     context.redoStack.pop_back();
     swapAutoModes (context.undoStack.back());
     restoreViewState (view);
     commit();
 }
 
-void Project::swapAutoModes (Session& left)
+void Project::swapAutoModes (UndoStep& left)
 {
     for (const auto& [trackId, mode] : context.session.autoModesToRestore)
         if (auto* track = findTrack (trackId))

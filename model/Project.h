@@ -99,9 +99,9 @@ public:
     const Selection& selection() const noexcept { return context.selection; }
     /** The per-session settings of the session file (setSettings changes them). */
     const SessionSettings& settings() const noexcept { return context.settings; }
-    /** The undo and redo copies, oldest first. */
-    const std::vector<Session>& undoSteps() const noexcept { return context.undoStack; }
-    const std::vector<Session>& redoSteps() const noexcept { return context.redoStack; }
+    /** The undo and redo steps, oldest first. */
+    const std::vector<UndoStep>& undoSteps() const noexcept { return context.undoStack; }
+    const std::vector<UndoStep>& redoSteps() const noexcept { return context.redoStack; }
     bool isModified() const noexcept { return context.modified; }
     /** The session file, or no file for an untitled session. */
     const juce::File& file() const noexcept { return context.currentFile; }
@@ -230,9 +230,9 @@ private:
 
     void announceChange() override { sendChangeMessage(); }
 
-    /** After undo or redo made another copy current: gives the tracks the modes that copy
-        noted, and notes their present modes on `left`, the copy that was current. */
-    void swapAutoModes (Session& left);
+    /** After undo or redo made another step current: gives the tracks the modes that step
+        noted, and notes their present modes on `left`, the step of the session that was current. */
+    void swapAutoModes (UndoStep& left);
 
     struct ViewState;
     ViewState captureViewState() const;

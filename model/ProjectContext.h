@@ -9,6 +9,7 @@
 #include "model/Session.h"
 #include "model/SessionSettings.h"
 #include "model/Snapshot.h"
+#include "model/UndoStep.h"
 #include "model/ViewSettings.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -59,7 +60,7 @@ public:
     EditFrame& frame;
 
     Session session;
-    std::vector<Session> undoStack, redoStack;
+    std::vector<UndoStep> undoStack, redoStack;
     ProjectSelectionState selection;
     SessionSettings settings;
 
@@ -77,7 +78,7 @@ public:
     double quietUntil = 0.0;
     static constexpr double quietPeriodMs = 6000.0;
 
-    /** The undo copies kept: a push beyond drops the oldest. */
+    /** The undo steps kept: a push beyond drops the oldest. */
     static constexpr int maxUndoLevels = 100;
 
     juce::AudioFormatManager& formatManager;

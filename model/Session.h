@@ -54,7 +54,7 @@ struct Session
 
     /** Automation modes (track id, mode) the tracks' live strips take again when this copy
         becomes the session through undo or redo. An edit that switches a mode as part of
-        its work (ducking, levelling) notes the old mode on its undo copy; undo and redo
+        its work (ducking, levelling) notes the old mode on its undo step; undo and redo
         swap the noted modes. Empty in the project's current session; never saved. */
     std::vector<std::pair<int, int>> autoModesToRestore;
 

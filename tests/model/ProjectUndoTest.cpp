@@ -86,8 +86,8 @@ TEST (ProjectUndo, StackKeepsHundredLevelsAndPushClearsRedo)
         p.pushUndo();
     }
     ASSERT_EQ (p.undoSteps().size(), 100u);
-    EXPECT_EQ (fieldsOf (p).undoStack.front().markers[0].pos, 1) << "the oldest copy (pos 0) is gone";
-    EXPECT_EQ (fieldsOf (p).undoStack.back().markers[0].pos, 100);
+    EXPECT_EQ (fieldsOf (p).undoStack.front().markers()[0].pos, 1) << "the oldest copy (pos 0) is gone";
+    EXPECT_EQ (fieldsOf (p).undoStack.back().markers()[0].pos, 100);
 
     p.undo();
     p.undo();

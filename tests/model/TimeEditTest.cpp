@@ -124,7 +124,7 @@ TEST (TimeEdit, InsertTimeSplitsAndMovesEverythingAfterThePosition)
 
     // What was heard goes on unchanged after 2 s of silence spliced in at 10 s.
     fieldsOf (p).session.tracks[0].volAuto.clear();
-    auto flat = fieldsOf (p).undoStack.back();
+    auto flat = fieldsOf (p).undoStack.back().toSession();
     flat.tracks[0].volAuto.clear();
     const auto old = test::renderClone (flat, 0, (int) (15 * sec));
     const auto now = test::renderClone (p.session(), 0, (int) (17 * sec));

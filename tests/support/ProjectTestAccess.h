@@ -29,8 +29,8 @@ struct ProjectTestAccess
     }
 
     Session& session;
-    std::vector<Session>& undoStack;
-    std::vector<Session>& redoStack;
+    std::vector<UndoStep>& undoStack;
+    std::vector<UndoStep>& redoStack;
     bool& modified;
     juce::File& currentFile;
     juce::uint64& generation;

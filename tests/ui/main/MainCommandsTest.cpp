@@ -217,7 +217,7 @@ TEST (MainCommands, StateRules)
     fieldsOf (main.getProject()).undoStack.clear();
     EXPECT_FALSE (isActive (main, CommandIds::undo));
     static_cast<juce::ApplicationCommandTarget&> (main).perform (juce::ApplicationCommandTarget::InvocationInfo (CommandIds::newTrack));
-    fieldsOf (main.getProject()).undoStack.push_back (main.getProject().session());
+    fieldsOf (main.getProject()).undoStack.emplace_back (main.getProject().session());
     EXPECT_TRUE (isActive (main, CommandIds::undo));
 
     main.getProject().selector().setSelectedClips ({});
