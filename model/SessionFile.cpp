@@ -1,5 +1,6 @@
 #include "model/SessionFile.h"
 
+#include "base/JsonWriter.h"
 #include "base/RegularFile.h"
 #include "model/StripRanges.h"
 #include "model/StripVar.h"
@@ -186,6 +187,15 @@ juce::var visConfigToVar (const VisConfig& config)
     return object ({ { "name", config.name }, { "hidden", juce::String (flags) } });
 }
 
+// The file's bytes, formatted into a buffer of room for expectedSize.
+std::string sessionFileBytes (const juce::var& tree, size_t expectedSize)
+{
+    std::string text;
+    text.reserve (expectedSize);
+    appendJson (text, tree, "\r\n");
+    return text;
+}
+
 void readBus (const juce::var& element, TrackLive& bus)
 {
     bus.volumeDb.store (levelField (element, "volumeDb", 0.0f, R::faderMin, R::faderMax));
@@ -198,7 +208,8 @@ void readBus (const juce::var& element, TrackLive& bus)
 //==============================================================================
 juce::String sessionFileText (const juce::var& tree)
 {
-    return juce::JSON::toString (tree, false, 15);
+    const auto text = sessionFileBytes (tree, 0);
+    return juce::String::fromUTF8 (text.data(), (int) text.size());
 }
 
 SessionFileWrite::SessionFileWrite (const juce::File& file)
@@ -222,22 +233,21 @@ bool SessionFileWrite::write (const juce::String& text)
 
 bool SessionFileWrite::write (const juce::var& tree)
 {
+    // Room for the text of the file it replaces and some growth, so that the text is
+    // formatted without moving; a first save grows the buffer as it goes.
+    const auto previous = (size_t) juce::jmax ((juce::int64) 0, target.getSize());
+    const auto text = sessionFileBytes (tree, previous + previous / 8 + 65536);
     {
-        // The formatter ends its lines with the stream's CR LF and escapes line breaks
-        // inside strings, so the bytes are those of the text written above.
         juce::FileOutputStream out (temporary.getFile());
-        if (out.failedToOpen())
+        if (out.failedToOpen() || ! out.write (text.data(), text.size()))
             return false;
 
-        out.setNewLineString ("\r\n");
-        juce::JSON::writeToStream (out, tree, false, 15);
         out.flush();
         if (out.getStatus().failed())
             return false;
 
-        // The formatter does not look at what each write returns, and a write the disk
-        // cuts short sets no error by itself: the file must hold every byte formatted.
-        if (temporary.getFile().getSize() != out.getPosition())
+        // A write the disk cuts short sets no error by itself: the file must hold every byte.
+        if (temporary.getFile().getSize() != (juce::int64) text.size())
             return false;
     }
     return syncToDisk (temporary.getFile());

@@ -11,9 +11,9 @@ namespace vesk
 
 /** The session file's text form and its top-level object.
 
-    The file is one JSON object, written by JUCE's multi-line JSON writer as UTF-8 without
-    a byte-order mark and with CR LF line ends; keys are written in a fixed order and read
-    by name. This part writes and reads everything of the top level except the track
+    The file is one JSON object in the layout of JUCE's multi-line JSON writer (appendJson,
+    whose text is ASCII), without a byte-order mark and with CR LF line ends; keys are
+    written in a fixed order and read by name. Numbers read back exactly. This part writes and reads everything of the top level except the track
     objects, which the track writer and reader supply (`tracks` is handed in ready-made
     when writing and read after readSessionTopLevel()), and the video, which needs a probe.
 
@@ -21,7 +21,7 @@ namespace vesk
     Reading runs on a job thread and fills a session value that nothing else sees yet, plus
     a ProjectFiles::LoadResult. */
 
-/** The text of a session file: multi-line JSON with at most 15 decimals. */
+/** The text of a session file, as a save writes it. */
 juce::String sessionFileText (const juce::var& tree);
 
 /** A session file written in steps, for a writer that decides at the last moment whether
@@ -36,8 +36,8 @@ public:
     explicit SessionFileWrite (const juce::File& target);
 
     bool write (const juce::String& text);
-    /** Writes the tree's text as sessionFileText gives it, formatted straight into the
-        file: a large session's text is never held whole in memory. */
+    /** Writes the tree's text as sessionFileText gives it: formatted in one pass into a
+        buffer the size of the target's old file, then written at once. */
     bool write (const juce::var& tree);
     bool moveIntoPlace();
     void settle();
