@@ -85,6 +85,47 @@ TEST (JsonWriter, LayoutAndEscapesAreJucesByteForByte)
     EXPECT_EQ (text, "x[\n  1\n]");
 }
 
+// A value built up member by member is the text of the same value written whole.
+TEST (JsonWriter, BuiltUpValuesAreTheTextOfWholeOnes)
+{
+    const auto whole = object ({
+        { "a", 1 },
+        { "list", juce::Array<juce::var> { object ({ { "x", "y" } }), juce::Array<juce::var>(), object ({}) } },
+        { "none", juce::Array<juce::var>() },
+        { "inner", object ({ { "b", juce::Array<juce::var> { 2.5 } } }) },
+        { "empty", object ({}) },
+    });
+
+    std::string text;
+    {
+        JsonWriter json (text, "\r\n");
+        json.beginObject();
+        json.key ("a");
+        json.value (1);
+        json.key ("list");
+        json.beginArray();
+        json.value (object ({ { "x", "y" } }));
+        json.beginArray();
+        json.end();
+        json.beginObject();
+        json.end();
+        json.end();
+        json.key ("none");
+        json.beginArray();
+        json.end();
+        json.key ("inner");
+        json.beginObject();
+        json.key ("b");
+        json.value (juce::Array<juce::var> { 2.5 });
+        json.end();
+        json.key ("empty");
+        json.value (object ({}));
+        json.end();
+    }
+    EXPECT_EQ (text, written (whole, "\r\n"));
+    EXPECT_EQ (text, jucesText (whole, "\r\n"));
+}
+
 // Every double reads back as a double with the same bits, through JUCE's parser and the
 // guarded one, at every magnitude: the ends of the range, subnormals down to 1e-308, values
 // of 17 digits around the points where the spelling changes, and random bit patterns. (The
