@@ -1,13 +1,13 @@
 // Writing and reading a large session file: 100 tracks, 5,000 clips on 20 source files,
-// 500 cues and four automation lanes of 250 points on every track. The write is
-// ProjectFiles::save (tree, text, temporary file, rename); the read is readSessionFile with
-// its parse, every track and clip, and the decoding of the 20 short sources (once each).
-// Beside the save, in the same run: the same tree written by JUCE's JSON writer straight into
-// the temporary file, as saves did before (goal: the save within 3 times the floor), the
-// tree alone, and the floor: the save's bytes written at once to a temporary file with the
-// same fsyncs and rename.
+// 500 cues and four automation lanes of 250 points on every track (8.2 MB). The write is
+// ProjectFiles::save (copy, text with one track's tree at a time, temporary file, rename);
+// the read is readSessionFile with its parse, every track and clip, and the decoding of the
+// 20 short sources (once each). Beside the save, in the same run: the whole tree written by
+// JUCE's JSON writer straight into the temporary file, as saves did before; the floor, the
+// save's bytes written at once to a temporary file with the same fsyncs and rename (goal:
+// the save within 3 times the floor); and the tree and the formatting of it alone.
 // The autosave's copy: the old path, ProjectFiles::saveCopy of the same session on the message
-// thread (tree, text, file, rename), with and without the automation lanes, stands as the
+// thread (copy, text, file, rename), with and without the automation lanes, stands as the
 // anchor of the autosave's message-thread time now, AutosaveWriter::write taking the copy
 // and launching the job (goal: under 10 ms); the job's own time is reported beside it.
 

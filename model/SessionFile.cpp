@@ -187,15 +187,6 @@ juce::var visConfigToVar (const VisConfig& config)
     return object ({ { "name", config.name }, { "hidden", juce::String (flags) } });
 }
 
-// The file's bytes, formatted into a buffer of room for expectedSize.
-std::string sessionFileBytes (const juce::var& tree, size_t expectedSize)
-{
-    std::string text;
-    text.reserve (expectedSize);
-    appendJson (text, tree, "\r\n");
-    return text;
-}
-
 void readBus (const juce::var& element, TrackLive& bus)
 {
     bus.volumeDb.store (levelField (element, "volumeDb", 0.0f, R::faderMin, R::faderMax));
@@ -208,7 +199,8 @@ void readBus (const juce::var& element, TrackLive& bus)
 //==============================================================================
 juce::String sessionFileText (const juce::var& tree)
 {
-    const auto text = sessionFileBytes (tree, 0);
+    std::string text;
+    appendJson (text, tree, "\r\n");
     return juce::String::fromUTF8 (text.data(), (int) text.size());
 }
 
@@ -233,10 +225,30 @@ bool SessionFileWrite::write (const juce::String& text)
 
 bool SessionFileWrite::write (const juce::var& tree)
 {
-    // Room for the text of the file it replaces and some growth, so that the text is
-    // formatted without moving; a first save grows the buffer as it goes.
+    auto text = roomForText();
+    appendJson (text, tree, "\r\n");
+    return writeBytes (text);
+}
+
+bool SessionFileWrite::write (const SessionCopy& copy)
+{
+    auto text = roomForText();
+    appendSessionFile (text, copy);
+    return writeBytes (text);
+}
+
+// Room for the text of the file it replaces and some growth, so that the text is formatted
+// without moving; a first save grows the buffer as it goes.
+std::string SessionFileWrite::roomForText() const
+{
     const auto previous = (size_t) juce::jmax ((juce::int64) 0, target.getSize());
-    const auto text = sessionFileBytes (tree, previous + previous / 8 + 65536);
+    std::string text;
+    text.reserve (previous + previous / 8 + 65536);
+    return text;
+}
+
+bool SessionFileWrite::writeBytes (const std::string& text)
+{
     {
         juce::FileOutputStream out (temporary.getFile());
         if (out.failedToOpen() || ! out.write (text.data(), text.size()))
@@ -264,17 +276,31 @@ void SessionFileWrite::settle()
     removeLeftoverTemporaries (target);
 }
 
-bool writeSessionFile (const juce::File& file, const juce::var& tree)
+namespace
+{
+template <typename Source>
+bool writeWhole (const juce::File& file, const Source& source)
 {
     // The text goes to a hidden file beside the target and takes the target's name only
     // once all of it is on the disk, so a failed or interrupted save leaves the old file
     // whole. (File::replaceWithText would rename a half-written file over it.)
     SessionFileWrite write (file);
-    if (! write.write (tree) || ! write.moveIntoPlace())
+    if (! write.write (source) || ! write.moveIntoPlace())
         return false;
 
     write.settle();
     return true;
+}
+} // namespace
+
+bool writeSessionFile (const juce::File& file, const juce::var& tree)
+{
+    return writeWhole (file, tree);
+}
+
+bool writeSessionFile (const juce::File& file, const SessionCopy& copy)
+{
+    return writeWhole (file, copy);
 }
 
 juce::var sessionToVar (const SessionCopy& p, const juce::var& tracks)
@@ -355,6 +381,45 @@ juce::var sessionCopyToVar (const SessionCopy& copy)
         tracks.add (trackToVar (track, &copy.mediaPaths));
 
     return sessionToVar (copy, tracks);
+}
+
+void appendSessionFile (std::string& text, const SessionCopy& copy)
+{
+    // The tree of sessionCopyToVar, written as it is built: each track's part exists only
+    // while it is written, and without the points of its lanes.
+    static const juce::Identifier tracksKey ("tracks");
+    const auto top = sessionToVar (copy, juce::Array<juce::var>());
+
+    JsonWriter json (text, "\r\n");
+    json.beginObject();
+    for (auto& property : top.getDynamicObject()->getProperties())
+    {
+        json.key (property.name);
+        if (property.name != tracksKey)
+        {
+            json.value (property.value);
+            continue;
+        }
+
+        json.beginArray();
+        for (auto& track : copy.session.tracks)
+        {
+            // The lanes' points, the bulk of a large session, go straight from the track.
+            const auto tree = trackToVar (track, &copy.mediaPaths, false);
+            json.beginObject();
+            for (auto& member : tree.getDynamicObject()->getProperties())
+            {
+                json.key (member.name);
+                if (auto* lane = laneUnder (track, member.name))
+                    writeLane (json, *lane);
+                else
+                    json.value (member.value);
+            }
+            json.end();
+        }
+        json.end();
+    }
+    json.end();
 }
 
 //==============================================================================

@@ -478,6 +478,7 @@ TEST (SessionRoundTrip, TheTextDiffersFromJucesOnlyInNumbersAndBothRead)
             ASSERT_TRUE (i + 1 < newText.size() && newText[i + 1] == '\n') << i;
     }
     EXPECT_EQ (withoutNumbers (newText), withoutNumbers (oldText));
+    EXPECT_EQ (juce::String (newText), sessionFileText (tree)) << "the save's text is its tree's";
 
     const auto newTree = parseBoundedJson (newText);
     const auto oldTree = parseBoundedJson (oldText);
