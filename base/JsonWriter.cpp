@@ -252,27 +252,18 @@ void JsonWriter::escape (juce::uint16 unit)
 
 void JsonWriter::newLineAndIndent (int spaces)
 {
-    auto* p = room (newLineLength + (size_t) spaces);
-    std::memcpy (p, newLine, newLineLength);
-    std::memset (p + newLineLength, ' ', (size_t) spaces);
+    // Eight spaces a store: lines are short and many, too short for memset to pay.
+    auto* p = room (newLineLength + (size_t) spaces + 8);
+    for (size_t i = 0; i < newLineLength; ++i)
+        p[i] = newLine[i];
+    for (int i = 0; i < spaces; i += 8)
+        std::memcpy (p + newLineLength + i, "        ", 8);
     used += newLineLength + (size_t) spaces;
 }
 
 void JsonWriter::grow (size_t n)
 {
     out.resize (std::max (out.size() * 2, used + n));
-}
-
-void JsonWriter::append (const char* text, size_t n)
-{
-    std::memcpy (room (n), text, n);
-    used += n;
-}
-
-void JsonWriter::put (char c)
-{
-    *room (1) = c;
-    ++used;
 }
 
 //==============================================================================

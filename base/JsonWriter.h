@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -64,8 +65,18 @@ private:
     }
 
     void grow (size_t n);
-    void append (const char* text, size_t n);
-    void put (char c);
+
+    void append (const char* text, size_t n)
+    {
+        std::memcpy (room (n), text, n);
+        used += n;
+    }
+
+    void put (char c)
+    {
+        *room (1) = c;
+        ++used;
+    }
 
     JUCE_DECLARE_NON_COPYABLE (JsonWriter)
 };
