@@ -1,12 +1,17 @@
 // Writing and reading a large session file: 100 tracks, 5,000 clips on 20 source files,
-// 500 cues and four automation lanes of 250 points on every track. The write is
-// ProjectFiles::save (tree, text, temporary file, rename); the read is readSessionFile with
-// its parse, every track and clip, and the decoding of the 20 short sources (once each).
+// 500 cues and four automation lanes of 250 points on every track (8.2 MB). The write is
+// ProjectFiles::save (copy, text with one track's tree at a time, temporary file, rename);
+// the read is readSessionFile with its parse, every track and clip, and the decoding of the
+// 20 short sources (once each). Beside the save, in the same run: the whole tree written by
+// JUCE's JSON writer straight into the temporary file, as saves did before; the floor, the
+// save's bytes written at once to a temporary file with the same fsyncs and rename (goal:
+// the save within 3 times the floor); and the tree and the formatting of it alone.
 // The autosave's copy: the old path, ProjectFiles::saveCopy of the same session on the message
-// thread (tree, text, file, rename), with and without the automation lanes, stands as the
+// thread (copy, text, file, rename), with and without the automation lanes, stands as the
 // anchor of the autosave's message-thread time now, AutosaveWriter::write taking the copy
 // and launching the job (goal: under 10 ms); the job's own time is reported beside it.
 
+#include "base/JsonWriter.h"
 #include "media/AssetLoader.h"
 #include "model/Project.h"
 #include "model/SessionReader.h"
@@ -15,6 +20,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #include "support/ProjectTestAccess.h"
 
 using namespace vesk;
@@ -129,6 +137,88 @@ void sessionFileWrite (benchmark::State& state)
     state.counters["file_MB"] = (double) s.file.getSize() / (1024.0 * 1024.0);
 }
 
+// What a save does after its text: the file's data on the disk, the rename, the folder's
+// entry on the disk.
+bool syncToDisk (const juce::File& file)
+{
+    const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const auto ok = ::fsync (fd) == 0;
+    ::close (fd);
+    return ok;
+}
+
+bool moveIntoPlace (const juce::File& temporary, const juce::File& target)
+{
+    return std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0
+        && syncToDisk (target.getParentDirectory());
+}
+
+void sessionFileWriteJuce (benchmark::State& state)
+{
+    LargeSession s;
+    for (auto _ : state)
+    {
+        const auto tree = s.project->files().toVar();
+        juce::TemporaryFile temporary (s.file, juce::TemporaryFile::useHiddenFile);
+        {
+            juce::FileOutputStream out (temporary.getFile());
+            out.setNewLineString ("\r\n");
+            juce::JSON::writeToStream (out, tree, false, 15);
+            out.flush();
+            if (out.getStatus().failed())
+                state.SkipWithError ("write failed");
+        }
+        if (! syncToDisk (temporary.getFile()) || ! moveIntoPlace (temporary.getFile(), s.file))
+            state.SkipWithError ("write failed");
+    }
+    state.counters["file_MB"] = (double) s.file.getSize() / (1024.0 * 1024.0);
+}
+
+void sessionFileTree (benchmark::State& state)
+{
+    LargeSession s;
+    for (auto _ : state)
+        benchmark::DoNotOptimize (s.project->files().toVar());
+}
+
+void sessionFileFormat (benchmark::State& state)
+{
+    LargeSession s;
+    const auto tree = s.project->files().toVar();
+    size_t size = 0;
+    for (auto _ : state)
+    {
+        std::string text;
+        text.reserve (size + size / 8 + 65536);
+        appendJson (text, tree, "\r\n");
+        size = text.size();
+    }
+    state.counters["file_MB"] = (double) size / (1024.0 * 1024.0);
+}
+
+void sessionFileWriteFloor (benchmark::State& state)
+{
+    LargeSession s;
+    juce::String error;
+    juce::MemoryBlock bytes;
+    if (! s.project->files().save (s.file, error) || ! s.file.loadFileAsData (bytes))
+        state.SkipWithError ("no file to copy");
+
+    for (auto _ : state)
+    {
+        juce::TemporaryFile temporary (s.file, juce::TemporaryFile::useHiddenFile);
+        const auto fd = ::open (temporary.getFile().getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const auto written = fd >= 0 ? ::write (fd, bytes.getData(), bytes.getSize()) : -1;
+        if (fd >= 0)
+            ::close (fd);
+        if (written != (ssize_t) bytes.getSize() || ! syncToDisk (temporary.getFile()) || ! moveIntoPlace (temporary.getFile(), s.file))
+            state.SkipWithError ("write failed");
+    }
+    state.counters["file_MB"] = (double) s.file.getSize() / (1024.0 * 1024.0);
+}
+
 void sessionFileRead (benchmark::State& state)
 {
     LargeSession s;
@@ -200,7 +290,11 @@ void sessionFileWriteAndRead (benchmark::State& state)
 }
 } // namespace
 
+BENCHMARK (sessionFileWriteJuce)->Unit (benchmark::kMillisecond)->Iterations (10);
 BENCHMARK (sessionFileWrite)->Unit (benchmark::kMillisecond)->Iterations (10);
+BENCHMARK (sessionFileWriteFloor)->Unit (benchmark::kMillisecond)->Iterations (10);
+BENCHMARK (sessionFileFormat)->Unit (benchmark::kMillisecond)->Iterations (10);
+BENCHMARK (sessionFileTree)->Unit (benchmark::kMillisecond)->Iterations (10);
 BENCHMARK (sessionFileRead)->Unit (benchmark::kMillisecond)->Iterations (10);
 BENCHMARK (sessionAutosaveCopy)->Arg (0)->Arg (1)->ArgName ("automation")->Unit (benchmark::kMillisecond)->Iterations (10);
 BENCHMARK (sessionAutosaveMessageThread)->Arg (0)->Arg (1)->ArgName ("automation")->Unit (benchmark::kMillisecond)->Iterations (10);

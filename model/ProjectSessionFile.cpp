@@ -47,7 +47,7 @@ bool ProjectFiles::save (const juce::File& file, juce::String& error)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (! writeSessionFile (file, toVar()))
+    if (! writeSessionFile (file, copyForSave()))
     {
         error = TRANS ("Impossibile scrivere ") + file.getFullPathName();
         return false;
@@ -72,7 +72,7 @@ bool ProjectFiles::saveCopy (const juce::File& file, juce::String& error) const
 
     file.getParentDirectory().createDirectory();
 
-    if (! writeSessionFile (file, toVar()))
+    if (! writeSessionFile (file, copyForSave()))
     {
         error = TRANS ("Impossibile scrivere ") + file.getFullPathName();
         return false;

@@ -1,5 +1,6 @@
 #include "model/SessionFile.h"
 
+#include "base/JsonWriter.h"
 #include "base/RegularFile.h"
 #include "model/StripRanges.h"
 #include "model/StripVar.h"
@@ -198,7 +199,9 @@ void readBus (const juce::var& element, TrackLive& bus)
 //==============================================================================
 juce::String sessionFileText (const juce::var& tree)
 {
-    return juce::JSON::toString (tree, false, 15);
+    std::string text;
+    appendJson (text, tree, "\r\n");
+    return juce::String::fromUTF8 (text.data(), (int) text.size());
 }
 
 SessionFileWrite::SessionFileWrite (const juce::File& file)
@@ -222,22 +225,41 @@ bool SessionFileWrite::write (const juce::String& text)
 
 bool SessionFileWrite::write (const juce::var& tree)
 {
+    auto text = roomForText();
+    appendJson (text, tree, "\r\n");
+    return writeBytes (text);
+}
+
+bool SessionFileWrite::write (const SessionCopy& copy)
+{
+    auto text = roomForText();
+    appendSessionFile (text, copy);
+    return writeBytes (text);
+}
+
+// Room for the text of the file it replaces and some growth, so that the text is formatted
+// without moving; a first save grows the buffer as it goes.
+std::string SessionFileWrite::roomForText() const
+{
+    const auto previous = (size_t) juce::jmax ((juce::int64) 0, target.getSize());
+    std::string text;
+    text.reserve (previous + previous / 8 + 65536);
+    return text;
+}
+
+bool SessionFileWrite::writeBytes (const std::string& text)
+{
     {
-        // The formatter ends its lines with the stream's CR LF and escapes line breaks
-        // inside strings, so the bytes are those of the text written above.
         juce::FileOutputStream out (temporary.getFile());
-        if (out.failedToOpen())
+        if (out.failedToOpen() || ! out.write (text.data(), text.size()))
             return false;
 
-        out.setNewLineString ("\r\n");
-        juce::JSON::writeToStream (out, tree, false, 15);
         out.flush();
         if (out.getStatus().failed())
             return false;
 
-        // The formatter does not look at what each write returns, and a write the disk
-        // cuts short sets no error by itself: the file must hold every byte formatted.
-        if (temporary.getFile().getSize() != out.getPosition())
+        // A write the disk cuts short sets no error by itself: the file must hold every byte.
+        if (temporary.getFile().getSize() != (juce::int64) text.size())
             return false;
     }
     return syncToDisk (temporary.getFile());
@@ -254,17 +276,31 @@ void SessionFileWrite::settle()
     removeLeftoverTemporaries (target);
 }
 
-bool writeSessionFile (const juce::File& file, const juce::var& tree)
+namespace
+{
+template <typename Source>
+bool writeWhole (const juce::File& file, const Source& source)
 {
     // The text goes to a hidden file beside the target and takes the target's name only
     // once all of it is on the disk, so a failed or interrupted save leaves the old file
     // whole. (File::replaceWithText would rename a half-written file over it.)
     SessionFileWrite write (file);
-    if (! write.write (tree) || ! write.moveIntoPlace())
+    if (! write.write (source) || ! write.moveIntoPlace())
         return false;
 
     write.settle();
     return true;
+}
+} // namespace
+
+bool writeSessionFile (const juce::File& file, const juce::var& tree)
+{
+    return writeWhole (file, tree);
+}
+
+bool writeSessionFile (const juce::File& file, const SessionCopy& copy)
+{
+    return writeWhole (file, copy);
 }
 
 juce::var sessionToVar (const SessionCopy& p, const juce::var& tracks)
@@ -345,6 +381,45 @@ juce::var sessionCopyToVar (const SessionCopy& copy)
         tracks.add (trackToVar (track, &copy.mediaPaths));
 
     return sessionToVar (copy, tracks);
+}
+
+void appendSessionFile (std::string& text, const SessionCopy& copy)
+{
+    // The tree of sessionCopyToVar, written as it is built: each track's part exists only
+    // while it is written, and without the points of its lanes.
+    static const juce::Identifier tracksKey ("tracks");
+    const auto top = sessionToVar (copy, juce::Array<juce::var>());
+
+    JsonWriter json (text, "\r\n");
+    json.beginObject();
+    for (auto& property : top.getDynamicObject()->getProperties())
+    {
+        json.key (property.name);
+        if (property.name != tracksKey)
+        {
+            json.value (property.value);
+            continue;
+        }
+
+        json.beginArray();
+        for (auto& track : copy.session.tracks)
+        {
+            // The lanes' points, the bulk of a large session, go straight from the track.
+            const auto tree = trackToVar (track, &copy.mediaPaths, false);
+            json.beginObject();
+            for (auto& member : tree.getDynamicObject()->getProperties())
+            {
+                json.key (member.name);
+                if (auto* lane = laneUnder (track, member.name))
+                    writeLane (json, *lane);
+                else
+                    json.value (member.value);
+            }
+            json.end();
+        }
+        json.end();
+    }
+    json.end();
 }
 
 //==============================================================================

@@ -4,6 +4,7 @@
 #include "model/SessionCopy.h"
 #include "model/VarFields.h"
 
+#include <string>
 #include <vector>
 
 namespace vesk
@@ -11,9 +12,9 @@ namespace vesk
 
 /** The session file's text form and its top-level object.
 
-    The file is one JSON object, written by JUCE's multi-line JSON writer as UTF-8 without
-    a byte-order mark and with CR LF line ends; keys are written in a fixed order and read
-    by name. This part writes and reads everything of the top level except the track
+    The file is one JSON object in the layout of JUCE's multi-line JSON writer (appendJson,
+    whose text is ASCII), without a byte-order mark and with CR LF line ends; keys are
+    written in a fixed order and read by name. Numbers read back exactly. This part writes and reads everything of the top level except the track
     objects, which the track writer and reader supply (`tracks` is handed in ready-made
     when writing and read after readSessionTopLevel()), and the video, which needs a probe.
 
@@ -21,7 +22,7 @@ namespace vesk
     Reading runs on a job thread and fills a session value that nothing else sees yet, plus
     a ProjectFiles::LoadResult. */
 
-/** The text of a session file: multi-line JSON with at most 15 decimals. */
+/** The text of a session file, as a save writes it. */
 juce::String sessionFileText (const juce::var& tree);
 
 /** A session file written in steps, for a writer that decides at the last moment whether
@@ -36,15 +37,21 @@ public:
     explicit SessionFileWrite (const juce::File& target);
 
     bool write (const juce::String& text);
-    /** Writes the tree's text as sessionFileText gives it, formatted straight into the
-        file: a large session's text is never held whole in memory. */
+    /** Writes the tree's text as sessionFileText gives it: formatted in one pass into a
+        buffer the size of the target's old file, then written at once. */
     bool write (const juce::var& tree);
+    /** The same for the tree of sessionCopyToVar, which is never built whole (see
+        appendSessionFile). */
+    bool write (const SessionCopy& copy);
     bool moveIntoPlace();
     void settle();
 
 private:
     juce::File target;
     juce::TemporaryFile temporary;
+
+    std::string roomForText() const;
+    bool writeBytes (const std::string& text);
 };
 
 /** Writes the tree as a session file: the text goes to a hidden temporary file beside
@@ -55,6 +62,7 @@ private:
     then stays as it was and the temporary file is removed. A successful write also
     removes the hidden temporary files that killed writes of the same target left behind. */
 bool writeSessionFile (const juce::File& file, const juce::var& tree);
+bool writeSessionFile (const juce::File& file, const SessionCopy& copy);
 
 /** The hidden name an old session file takes while a save moves the new one into place:
     "." + its name + ".old" beside it. */
@@ -71,6 +79,11 @@ juce::var sessionToVar (const SessionCopy& copy, const juce::var& tracks);
 /** The session file's object tree of a copy (ProjectFiles::copyForSave), as ProjectFiles::toVar
     builds it for the project. Any thread. */
 juce::var sessionCopyToVar (const SessionCopy& copy);
+
+/** Appends the session file's text of a copy: the text of sessionCopyToVar's tree, with
+    the tree of one track at a time built while it is written and its lanes' points written
+    straight from the track, so that a large session's tree never exists whole. Any thread. */
+void appendSessionFile (std::string& text, const SessionCopy& copy);
 
 /** The rescaling factor of a load: the session's rate divided by the file's `sampleRate`;
     1 when that is missing, not a finite number or not above 0. */

@@ -23,6 +23,8 @@ juce::var pointToVar (juce::int64 time, float value)
     return juce::Array<juce::var> { juce::var (time), juce::var ((double) value) };
 }
 
+const juce::Identifier volAutoKey ("volAuto"), panAutoKey ("panAuto"), sendAAutoKey ("sendAAuto"), sendBAutoKey ("sendBAuto");
+
 juce::var laneToVar (const std::vector<AutoPoint>& lane)
 {
     juce::Array<juce::var> points;
@@ -87,7 +89,7 @@ juce::var clipsToVar (const std::vector<Clip>& clips, const MediaPaths* paths)
     return list;
 }
 
-juce::var trackToVar (const Track& t, const MediaPaths* paths)
+juce::var trackToVar (const Track& t, const MediaPaths* paths, bool lanePoints)
 {
     auto& s = *t.live;
     auto* o = new juce::DynamicObject();
@@ -114,10 +116,8 @@ juce::var trackToVar (const Track& t, const MediaPaths* paths)
 
     writeStripKeys (*o, s, [&]
     {
-        o->setProperty ("volAuto", laneToVar (t.volAuto));
-        o->setProperty ("panAuto", laneToVar (t.panAuto));
-        o->setProperty ("sendAAuto", laneToVar (t.sendAAuto));
-        o->setProperty ("sendBAuto", laneToVar (t.sendBAuto));
+        for (auto* key : { &volAutoKey, &panAutoKey, &sendAAutoKey, &sendBAutoKey })
+            o->setProperty (*key, lanePoints ? laneToVar (*laneUnder (t, *key)) : juce::var (juce::Array<juce::var>()));
     });
     o->setProperty ("clips", clipsToVar (t.clips, paths));
 
@@ -139,6 +139,28 @@ juce::var trackToVar (const Track& t, const MediaPaths* paths)
     }
 
     return juce::var (o);
+}
+
+const std::vector<AutoPoint>* laneUnder (const Track& t, const juce::Identifier& key)
+{
+    if (key == volAutoKey)   return &t.volAuto;
+    if (key == panAutoKey)   return &t.panAuto;
+    if (key == sendAAutoKey) return &t.sendAAuto;
+    if (key == sendBAutoKey) return &t.sendBAuto;
+    return nullptr;
+}
+
+void writeLane (JsonWriter& json, const std::vector<AutoPoint>& lane)
+{
+    json.beginArray();
+    for (auto& p : lane)
+    {
+        json.beginArray();
+        json.value (juce::var (p.time));
+        json.value (juce::var ((double) p.value));
+        json.end();
+    }
+    json.end();
 }
 
 } // namespace vesk

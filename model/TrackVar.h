@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/JsonWriter.h"
 #include "model/SessionCopy.h"
 #include "model/Track.h"
 
@@ -19,7 +20,14 @@ namespace vesk
 juce::var clipsToVar (const std::vector<Clip>& clips, const MediaPaths* paths = nullptr);
 
 /** The track object: flags, look, strip with inserts, compressor and EQ, the four
-    automation lanes, clips, versions. */
-juce::var trackToVar (const Track& track, const MediaPaths* paths = nullptr);
+    automation lanes, clips, versions. Without lanePoints, each lane is an empty array in
+    its place, for a writer that writes the points itself (laneUnder, writeLane). */
+juce::var trackToVar (const Track& track, const MediaPaths* paths = nullptr, bool lanePoints = true);
+
+/** The track's automation lane written under key in its object, or null for another key. */
+const std::vector<AutoPoint>* laneUnder (const Track& track, const juce::Identifier& key);
+
+/** The lane's array as trackToVar has it, [time, value] a point, written straight to json. */
+void writeLane (JsonWriter& json, const std::vector<AutoPoint>& lane);
 
 } // namespace vesk

@@ -1,3 +1,4 @@
+#include "base/BoundedJson.h"
 #include "media/AssetLoader.h"
 #include "model/SessionFile.h"
 #include "model/SessionReader.h"
@@ -6,11 +7,14 @@
 #include "support/SessionFixtures.h"
 #include "support/StripFieldValues.h"
 #include "support/ProjectTestAccess.h"
+#include "support/VarHelpers.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <thread>
 
@@ -229,6 +233,77 @@ juce::String withLf (const juce::String& text)
 {
     return text.replace ("\r\n", "\n");
 }
+
+// The text with every number outside strings replaced by '#'.
+std::string withoutNumbers (const std::string& text)
+{
+    std::string out;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const auto c = text[i];
+        if (inString)
+        {
+            out += c;
+            if (c == '\\' && i + 1 < text.size())
+                out += text[++i];
+            else if (c == '"')
+                inString = false;
+        }
+        else if (c == '-' || std::isdigit ((unsigned char) c))
+        {
+            out += '#';
+            while (i + 1 < text.size() && std::strchr ("0123456789.eE+-", text[i + 1]) != nullptr)
+                ++i;
+        }
+        else
+        {
+            inString = c == '"';
+            out += c;
+        }
+    }
+    return out;
+}
+
+// a holds what b holds: the same keys in the same order, equal strings, flags and
+// integers, and doubles that are doubles again, with the same bits (tolerance 0) or
+// within tolerance times their size.
+void expectSameTree (const juce::var& a, const juce::var& b, double tolerance, const juce::String& path = "/")
+{
+    if (b.isDouble())
+    {
+        ASSERT_TRUE (a.isDouble()) << path << ": " << a.toString();
+        const auto x = (double) a, y = (double) b;
+        if (tolerance == 0.0)
+            EXPECT_EQ (std::memcmp (&x, &y, sizeof (double)), 0) << path << ": " << juce::String (x, 20) << " for " << juce::String (y, 20);
+        else
+            EXPECT_NEAR (x, y, tolerance * std::abs (y)) << path;
+    }
+    else if (b.isInt() || b.isInt64())
+    {
+        ASSERT_TRUE (a.isInt() || a.isInt64()) << path << ": " << a.toString();
+        EXPECT_EQ ((juce::int64) a, (juce::int64) b) << path;
+    }
+    else if (b.isString() || b.isBool() || b.isVoid())
+    {
+        EXPECT_TRUE (a.hasSameTypeAs (b)) << path << ": " << a.toString();
+        EXPECT_EQ (a.toString(), b.toString()) << path;
+    }
+    else if (b.isArray())
+    {
+        ASSERT_TRUE (a.isArray()) << path;
+        ASSERT_EQ (a.size(), b.size()) << path;
+        for (int i = 0; i < b.size(); ++i)
+            expectSameTree (a[i], b[i], tolerance, path + juce::String (i) + "/");
+    }
+    else
+    {
+        ASSERT_NE (b.getDynamicObject(), nullptr) << path;
+        ASSERT_EQ (test::keysOf (a), test::keysOf (b)) << path;
+        for (auto& property : b.getDynamicObject()->getProperties())
+            expectSameTree (a[property.name], property.value, tolerance, path + property.name + "/");
+    }
+}
 } // namespace
 
 
@@ -349,6 +424,81 @@ TEST (SessionRoundTrip, SavedSessionReadsBackEqual)
     EXPECT_EQ (q.presets().getVisConfigs()[0].hidden, (std::vector<bool> { false, true, false }));
 
     EXPECT_EQ (withLf (sessionFileText (q.files().toVar())), withLf (file.loadFileAsString()));
+}
+
+// A save's text is the text JUCE's writer gave before but for the spelling of numbers:
+// the same keys in the same order, the same escapes, CR LF. Doubles read back with the
+// same bits (JUCE's 15 decimals lost some), and a file written either way loads.
+TEST (SessionRoundTrip, TheTextDiffersFromJucesOnlyInNumbersAndBothRead)
+{
+    test::PublishingProject original;
+    auto& p = *original.project;
+    const auto folder = test::scratchFolder();
+    buildFullSession (p, folder);
+
+    auto& s = fieldsOf (p).session;
+    // Characters beyond the first plane are left out: they are written as surrogate pairs,
+    // as JUCE wrote them, which JUCE's parser reads as two characters.
+    const auto odd = juce::String::fromUTF8 ("\"Fil\\m\" \xc3\xa9 \xe2\x82\xac \xe3\x83\x95\xe3\x82\xa3\r\n\t\x01\x1f\x7f/'");
+    s.tracks[0].name = odd;
+    s.tracks[2].clips[0].name = odd;
+    s.adrCues[0].dialogue = odd;
+    s.markers[0].name = odd;
+    fieldsOf (p).viewPresets[0].name = odd;
+    test::setSetting (p, &SessionSettings::notes, odd);
+    test::setSetting (p, &SessionSettings::adrPreRoll, 0.1 + 0.2);
+    test::setSetting (p, &SessionSettings::adrPostRoll, 123.45678901234568);
+    test::setSetting (p, &SessionSettings::tcStart, 1.0 / 3.0);
+    fieldsOf (p).viewPresets[0].spp = 0.012345678901234567;
+    fieldsOf (p).viewPresets[1].spp = 1.2345678901234567e15;
+    fieldsOf (p).missingVideoPath = folder.getChildFile ("assente.mov").getFullPathName();
+    fieldsOf (p).missingVideoOffset = -1234.5678901234567;
+    s.tracks[2].clips[0].gainDb = -0.1f;
+    s.tracks[1].clips[0].start = 5000000000LL;
+    s.markers[0].pos = 7000000000LL;
+    s.tracks[2].volAuto[0].value = -79.99f;
+
+    const auto tree = p.files().toVar();
+    const auto file = folder.getChildFile ("Film.qly");
+    juce::String error;
+    ASSERT_TRUE (p.files().save (file, error)) << error;
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    const auto newText = bytes.toString().toStdString();
+    ASSERT_EQ (newText.size(), bytes.getSize()) << "ASCII only";
+    const auto oldText = juce::JSON::toString (tree, false, 15).toStdString();   // how saves wrote it before
+
+    for (size_t i = 0; i < newText.size(); ++i)
+    {
+        ASSERT_LT ((unsigned char) newText[i], 128u) << i;
+        if (newText[i] == '\n')
+            ASSERT_TRUE (i > 0 && newText[i - 1] == '\r') << i;
+        if (newText[i] == '\r')
+            ASSERT_TRUE (i + 1 < newText.size() && newText[i + 1] == '\n') << i;
+    }
+    EXPECT_EQ (withoutNumbers (newText), withoutNumbers (oldText));
+    EXPECT_EQ (juce::String (newText), sessionFileText (tree)) << "the save's text is its tree's";
+
+    const auto newTree = parseBoundedJson (newText);
+    const auto oldTree = parseBoundedJson (oldText);
+    expectSameTree (newTree, tree, 0.0);
+    expectSameTree (oldTree, tree, 1.0e-15);
+    EXPECT_NE ((double) oldTree["adrPreRoll"], 0.1 + 0.2) << "the fixture needs a value that 15 decimals cut";
+
+    // Both files load, and the loaded session writes the tree it was saved from.
+    const auto oldFile = folder.getChildFile ("Vecchio.qly");
+    ASSERT_TRUE (oldFile.replaceWithData (oldText.data(), oldText.size()));
+    for (auto [read, tolerance] : { std::pair { file, 0.0 }, std::pair { oldFile, 1.0e-15 } })
+    {
+        SCOPED_TRACE (read.getFileName().toStdString());
+        test::PublishingProject reader;
+        auto& q = *reader.project;
+        const auto r = readOnJobThread (q, read);
+        ASSERT_TRUE (r.ok) << r.messages;
+        adopt (q, r);
+        expectSameTree (q.files().toVar(), tree, tolerance);
+    }
 }
 
 // Mutations of a real session file, to the bytes and to the values of its tree: every

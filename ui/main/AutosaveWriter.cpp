@@ -42,9 +42,6 @@ void AutosaveWriter::write (const juce::File& copyFile, const juce::File& noteFi
                 return {};
         }
 
-        const auto tree = sessionCopyToVar (*copy);
-        copy.reset();
-
         const std::lock_guard<std::mutex> files (state->fileLock);
         {
             const std::lock_guard<std::mutex> hold (state->lock);
@@ -54,7 +51,9 @@ void AutosaveWriter::write (const juce::File& copyFile, const juce::File& noteFi
 
         copyFile.getParentDirectory().createDirectory();
         SessionFileWrite file (copyFile);
-        if (! file.write (tree))
+        const auto written = file.write (*copy);
+        copy.reset();
+        if (! written)
             return {};
 
         {
