@@ -14,9 +14,10 @@ namespace vesk
 
     The file is one JSON object in the layout of JUCE's multi-line JSON writer (appendJson,
     whose text is ASCII), without a byte-order mark and with CR LF line ends; keys are
-    written in a fixed order and read by name. Numbers read back exactly. This part writes and reads everything of the top level except the track
-    objects, which the track writer and reader supply (`tracks` is handed in ready-made
-    when writing and read after readSessionTopLevel()), and the video, which needs a probe.
+    written in a fixed order and read by name. Numbers read back exactly. This part writes
+    and reads everything of the top level except the track objects, which the track writer
+    and reader supply (`tracks` is handed in ready-made when writing and read after
+    readSessionTopLevel()), and the video, which needs a probe.
 
     Writing works on a SessionCopy that the message thread took, so it runs on any thread.
     Reading runs on a job thread and fills a session value that nothing else sees yet, plus
