@@ -2,7 +2,9 @@
 // and publishes, as the timeline does while the mouse moves. And one drag event of the
 // timeline itself moving three selected clips of three tracks (snapping, the moves, the
 // automation that follows them, commit and publish to the engine, which holds the newest
-// copies as it does in the program).
+// copies as it does in the program). And that drag event with the repaint it asks for, at
+// 1920 x 1080 and 3840 x 2160: the change message handled, then the view painted within the
+// areas it asked to repaint, as its window would.
 
 #include "BenchMaterial.h"
 #include "model/Project.h"
@@ -72,6 +74,17 @@ juce::MouseEvent eventAt (TimelineView& view, juce::Point<int> p)
                              &view, &view, now, p.toFloat(), now, 1, false);
 }
 
+/** Gathers the areas a component asks to repaint, as its window would. */
+struct RepaintAreas : juce::CachedComponentImage
+{
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { all = true; return true; }
+    bool invalidate (const juce::Rectangle<int>& area) override { areas.add (area); return true; }
+    void releaseResources() override {}
+    bool all = false;
+    juce::RectangleList<int> areas;
+};
+
 void timelineDragEvent (benchmark::State& state)
 {
     juce::AudioFormatManager formats;
@@ -102,7 +115,61 @@ void timelineDragEvent (benchmark::State& state)
     }
     view.mouseUp (eventAt (view, from));
 }
+void timelineDragRepaint (benchmark::State& state)
+{
+    juce::AudioFormatManager formats;
+    AudioEngine engine;
+    bench::Published listener ([&] (std::shared_ptr<const Session> s) { engine.setSession (std::move (s)); });
+    Project p (formats, 48000.0, ProjectLinks { &listener, nullptr, nullptr });
+    fillSession (p);
+
+    const auto big = state.range (0) == 1;
+    headerWidth = 264;
+    TimelineView view (p, engine);
+    view.stopTimer();
+    view.setSize (big ? 3840 : 1920, big ? 2160 : 1080);
+    for (auto& track : fieldsOf (p).session.tracks)
+        track.live->view.height = 60;
+    TimelineView::TestSeam::viewStart (view) = 48000.0 * 200;
+    juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
+
+    auto* areas = new RepaintAreas();
+    view.setCachedComponentImage (areas);
+    view.setVisible (true);
+    const auto paintAsked = [&]
+    {
+        juce::Graphics g (image);
+        if (! areas->all)
+            g.reduceClipRegion (areas->areas);
+        if (areas->all || ! areas->areas.isEmpty())
+            view.paint (g);
+        areas->all = false;
+        areas->areas.clear();
+    };
+    p.dispatchPendingMessages();
+    areas->all = true;
+    paintAsked();
+
+    const auto& grabbed = p.session().tracks[2].clips[101];
+    p.selector().setSelectedClips ({ p.session().tracks[1].clips[101].id, grabbed.id, p.session().tracks[3].clips[101].id });
+    p.dispatchPendingMessages();
+    paintAsked();
+    const auto r = view.clipBounds (2, grabbed);
+    const auto from = r.getCentre().roundToInt();
+    view.mouseDown (eventAt (view, from));
+
+    int step = 0;
+    for (auto _ : state)
+    {
+        view.mouseDrag (eventAt (view, from.translated (4 + (step++ % 200), 0)));
+        p.dispatchPendingMessages();
+        paintAsked();
+    }
+    view.mouseUp (eventAt (view, from));
+    view.setCachedComponentImage (nullptr);
+}
 } // namespace
 
 BENCHMARK (dragStep)->Unit (benchmark::kMillisecond)->Iterations (1000);
 BENCHMARK (timelineDragEvent)->Unit (benchmark::kMicrosecond)->Iterations (500);
+BENCHMARK (timelineDragRepaint)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->Iterations (300);

@@ -1,8 +1,11 @@
 // The timeline painted whole at 1920 x 1080: 64 tracks of 500 stereo clips with overview
 // levels, automation on 8 tracks, 200 cues and 100 markers; at 480 samples per pixel and
 // zoomed to fit. Also the timer's playhead repaint (two 20-px columns) and one scroll step
-// of a tenth of the lane width, in whole pixels as the view's scroll operations move. And the
-// strip above the tracks after one addMarkers of 100,000 markers, all in view.
+// of a tenth of the lane width, in whole pixels as the view's scroll operations move. One
+// zoom step around the lanes' middle and the repaint it asks for, at 1920 x 1080 and
+// 3840 x 2160: each step to a scale no step showed before (in by 1.25, out by 1.2496, in
+// turns), and back and forth between two scales. And the strip above the tracks after one
+// addMarkers of 100,000 markers, all in view.
 
 #include "model/Project.h"
 #include "ui/timeline/TimelineView.h"
@@ -18,7 +21,7 @@ namespace
 {
 struct PaintRig
 {
-    PaintRig()
+    PaintRig (int width = 1920, int height = 1080) : image (juce::Image::ARGB, width, height, true)
     {
         formats.registerBasicFormats();
         project = std::make_unique<Project> (formats, 48000.0);
@@ -76,7 +79,7 @@ struct PaintRig
         headerWidth = 264;
         view = std::make_unique<TimelineView> (*project, engine);
         view->stopTimer();
-        view->setSize (1920, 1080);
+        view->setSize (width, height);
     }
 
     void paint (juce::Graphics& g) { view->paint (g); }
@@ -86,12 +89,18 @@ struct PaintRig
     AudioEngine engine;
     std::unique_ptr<Project> project;
     std::unique_ptr<TimelineView> view;
-    juce::Image image { juce::Image::ARGB, 1920, 1080, true };
+    juce::Image image;
 };
 
 PaintRig& rig()
 {
     static PaintRig r;
+    return r;
+}
+
+PaintRig& bigRig()
+{
+    static PaintRig r (3840, 2160);
     return r;
 }
 
@@ -145,6 +154,31 @@ void scrollStep (benchmark::State& state)
     }
 }
 
+// A zoom step around the middle of the lanes, then the repaint the view asks for (the whole
+// view). Arg 0: 1920 x 1080 or 3840 x 2160; arg 1: 0 for a new scale at every step, 1 for
+// back and forth between two scales.
+void zoomStep (benchmark::State& state)
+{
+    auto& r = state.range (0) == 0 ? rig() : bigRig();
+    TimelineView::TestSeam::viewStart (*r.view) = 48000.0 * 60.0;
+    TimelineView::TestSeam::samplesPerPixel (*r.view) = 480.0;
+    const auto anchor = (float) (headerWidth + r.view->laneWidth() / 2);
+    {
+        juce::Graphics g (r.image);
+        r.paint (g);
+    }
+
+    const auto backAndForth = state.range (1) == 1;
+    bool in = true;
+    for (auto _ : state)
+    {
+        r.view->zoomBy (in ? 1.25 : (backAndForth ? 0.8 : 1.0 / 1.2496), anchor);
+        in = ! in;
+        juce::Graphics g (r.image);
+        r.paint (g);
+    }
+}
+
 // 100,000 markers one sample apart, all in view, brought by one addMarkers: the strip above
 // the tracks painted again after the change (each label reaches up to the next marker).
 void markerFlood (benchmark::State& state)
@@ -181,4 +215,5 @@ void markerFlood (benchmark::State& state)
 BENCHMARK (fullRepaint)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->MinTime (1.0);
 BENCHMARK (playheadRepaint)->Unit (benchmark::kMillisecond)->MinTime (0.5);
 BENCHMARK (scrollStep)->Unit (benchmark::kMillisecond)->MinTime (1.0);
+BENCHMARK (zoomStep)->Args ({ 0, 0 })->Args ({ 1, 0 })->Args ({ 0, 1 })->Args ({ 1, 1 })->Unit (benchmark::kMillisecond)->MinTime (1.0);
 BENCHMARK (markerFlood)->Unit (benchmark::kMillisecond)->Iterations (5);

@@ -164,6 +164,10 @@ public:
     /** What the horizontal scroll reaches, in samples: 60 s past the end of the clips, cues,
         markers, export range and loop, and never less than 300 s. */
     double timelineLength() const;
+    /** Where the last clip ends (muted ones too), kept as the tracks change: a track's
+        clips are read again only when its revision moved or its clips were added to or taken
+        away from, not on every drag step. */
+    juce::int64 contentEnd() const;
     double rulerStep() const;
     static juce::String formatRulerTime (double seconds, double step);
 
@@ -262,6 +266,17 @@ protected:
     bool fileDragOver = false;
     int hoverBorderTrack = -1;
     BladeGuide bladeGuide;
+    /** Where each track's last clip ends, by track id, with the revision and the clips it
+        was read from. */
+    struct TrackEnd
+    {
+        juce::uint64 revision = 0;
+        const Clip* clips = nullptr;
+        size_t count = 0;
+        juce::int64 end = 0;
+    };
+    mutable std::map<int, TrackEnd> trackEnds;
+
     /** The snap targets of the gesture in progress (see buildSnapPoints). */
     std::vector<juce::int64> snapPoints;
     /** The stretch preview, from the Stretch tool's press until the render it started is in. */

@@ -213,7 +213,7 @@ double TimelineContext::timelineLength() const
     // Whatever the ruler marks counts as much as the clips: cues imported hours after the
     // last clip must stay within reach.
     const auto& session = project.session();
-    auto end = project.contentEndSample();
+    auto end = contentEnd();
     for (const auto& cue : session.adrCues)
         end = std::max ({ end, cue.in, cue.out });
     for (const auto& marker : session.markers)
@@ -222,6 +222,34 @@ double TimelineContext::timelineLength() const
 
     const auto rate = session.sampleRate;
     return std::max ((double) end + 60.0 * rate, 300.0 * rate);
+}
+
+juce::int64 TimelineContext::contentEnd() const
+{
+    const auto& tracks = project.session().tracks;
+    const auto& revisions = project.revisions();
+    if (trackEnds.size() > tracks.size())
+        trackEnds.clear();
+
+    // A track is read again when its revision moved, and when its clips were added to or
+    // taken away from (or replaced) without an edit's end.
+    juce::int64 end = 0;
+    for (const auto& track : tracks)
+    {
+        const auto revision = revisions.track (track.id);
+        auto& seen = trackEnds[track.id];
+        if (seen.revision != revision || revision == 0 || seen.clips != track.clips.data() || seen.count != track.clips.size())
+        {
+            seen.revision = revision;
+            seen.clips = track.clips.data();
+            seen.count = track.clips.size();
+            seen.end = 0;
+            for (const auto& clip : track.clips)
+                seen.end = std::max (seen.end, clip.start + clip.length);
+        }
+        end = std::max (end, seen.end);
+    }
+    return end;
 }
 
 //==============================================================================

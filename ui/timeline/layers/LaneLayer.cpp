@@ -5,10 +5,13 @@
 #include "ui/timeline/layers/HeaderLayer.h"
 #include "ui/timeline/layers/HeaderPainter.h"
 
+#include "model/Automation.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <set>
 
 namespace vesk
@@ -22,15 +25,33 @@ juce::int64 floorDiv (juce::int64 a, juce::int64 b)
 {
     return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
+
+constexpr int clipReach = 12;   // how far a clip's shadow, ring, handles and glyphs reach past its block
+
+// Every field of a clip its block shows; lane and the crossfades are derived from them.
+static_assert (sizeof (Clip) == 168, "a new field of Clip must be compared in samePaintedClip");
+
+bool samePaintedClip (const Clip& a, const Clip& b)
+{
+    return a.id == b.id && a.start == b.start && a.offset == b.offset && a.length == b.length
+        && a.asset == b.asset && std::memcmp (&a.gainDb, &b.gainDb, sizeof (float)) == 0 && a.fadeIn == b.fadeIn
+        && a.fadeOut == b.fadeOut && a.cueId == b.cueId && a.takeNo == b.takeNo && a.muted == b.muted
+        && a.invert == b.invert && a.xShape == b.xShape && a.sync == b.sync && a.rating == b.rating
+        && a.rejected == b.rejected && a.name == b.name
+        && std::equal (a.env.begin(), a.env.end(), b.env.begin(), b.env.end(), [] (const EnvPoint& x, const EnvPoint& y)
+                       { return x.time == y.time && std::memcmp (&x.value, &y.value, sizeof (float)) == 0; });
+}
 } // namespace
 
 void LaneLayer::forget()
 {
     rowPictures.clear();
+    otherScales.clear();
+    paintedClips.clear();
     ++epoch;
 }
 
-juce::uint64 LaneLayer::overKey() const
+juce::uint64 LaneLayer::overKey (bool rowsHoldTracks) const
 {
     const auto& project = view.project;
     const auto& tracks = project.session().tracks;
@@ -66,19 +87,32 @@ juce::uint64 LaneLayer::overKey() const
     {
         const auto& track = tracks[(size_t) i];
         k.add (track.id);
-        k.add (project.revisions().track (track.id));
+        if (! rowsHoldTracks)
+            k.add (project.revisions().track (track.id));
         k.add (project.revisions().strip (track.id));
         k.add (view.trackHeight (i));
         k.add (track.clips.empty());
     }
     HeaderLayer::addGroupRows (view, k);
-    for (auto& row : rowsShown)
-    {
-        k.add (row.id);
-        k.add (row.shown);
-        k.add (row.key);
-    }
     return k.value;
+}
+
+juce::RectangleList<int> LaneLayer::changedRows (juce::uint64 over) const
+{
+    juce::RectangleList<int> changed;
+    if (! picture.image.isValid() || over != pictureOverKey || rowsShown.size() != pictureRows.size())
+        return {};
+
+    for (size_t n = 0; n < rowsShown.size(); ++n)
+    {
+        const auto& row = rowsShown[n];
+        const auto& was = pictureRows[n];
+        if (row.id != was.id || row.shown != was.shown)
+            return {};
+        if (row.key != was.key)
+            changed.add (row.shown);
+    }
+    return changed;
 }
 
 void LaneLayer::paint (juce::Graphics& g)
@@ -105,8 +139,11 @@ void LaneLayer::paint (juce::Graphics& g)
         if (shown.isEmpty())
             continue;
 
-        const auto key = pictures ? laneRowKey (i, shown.getY(), shown.getBottom() - y, withOverlays) : 0;
-        rowsShown.push_back ({ i, tracks[(size_t) i].id, shown, key });
+        const auto contentKey = pictures ? laneRowKey (i, shown.getY(), shown.getBottom() - y, withOverlays) : 0;
+        LayerKey key;
+        key.add (contentKey);
+        key.add (view.samplesPerPixel);
+        rowsShown.push_back ({ i, tracks[(size_t) i].id, shown, pictures ? key.value : 0, contentKey });
     }
 
     const auto paintArea = [&] (juce::Graphics& pg)
@@ -124,10 +161,20 @@ void LaneLayer::paint (juce::Graphics& g)
         HeaderPainter (view).paintGroupHeaders (pg);
     };
 
+    const auto over = overKey (pictures && withOverlays);
+    LayerKey k;
+    k.add (over);
+    for (auto& row : rowsShown)
+    {
+        k.add (row.id);
+        k.add (row.shown);
+        k.add (row.key);
+    }
+    const auto key = k.value;
+
     // A frame that scrolled paints the area straight onto the screen, the rows copied from
     // their tiles: the area's picture would be copied once more only to be painted again on
     // the next scroll step. The first frame that keeps the view start paints it again.
-    const auto key = overKey();
     const auto scrolled = view.viewStart != lastViewStart;
     lastViewStart = view.viewStart;
     if (scrolled && picture.image.isValid() && key != picture.key)
@@ -137,7 +184,17 @@ void LaneLayer::paint (juce::Graphics& g)
             paintArea (g);
         return;
     }
+
+    // An edit in a few rows paints only those rows of the picture again.
+    if (key != picture.key)
+    {
+        const auto changed = changedRows (over);
+        if (! changed.isEmpty() && picture.paintWithin (lanes, changed, key, paintArea))
+            ++partialRenders;
+    }
     picture.drawAt (g, lanes, key, paintArea);
+    pictureOverKey = over;
+    pictureRows = rowsShown;
 }
 
 void LaneLayer::paintRows (juce::Graphics& g, const std::vector<Row>& rows, bool pictures, bool withOverlays)
@@ -151,6 +208,7 @@ void LaneLayer::paintRows (juce::Graphics& g, const std::vector<Row>& rows, bool
     if (! pictures)
     {
         rowPictures.clear();
+        otherScales.clear();
         for (auto& row : rows)
             painter.paintLaneBackground (g, row.index, frame);
         painter.paintTimeGrid (g, top, bottom, frame);
@@ -167,6 +225,10 @@ void LaneLayer::paintRows (juce::Graphics& g, const std::vector<Row>& rows, bool
 
     for (auto it = rowPictures.begin(); it != rowPictures.end();)
         it = onScreen.count (it->first) > 0 ? std::next (it) : rowPictures.erase (it);
+    for (auto it = otherScales.begin(); it != otherScales.end();)
+        it = onScreen.count (it->first) > 0 ? std::next (it) : otherScales.erase (it);
+    for (auto it = paintedClips.begin(); it != paintedClips.end();)
+        it = onScreen.count (it->first) > 0 ? std::next (it) : paintedClips.erase (it);
 
     juce::Graphics::ScopedSaveState outsideRows (g);
     for (auto& row : rows)
@@ -217,11 +279,23 @@ void LaneLayer::paintTile (RowPicture& picture, const Row& row, juce::int64 tile
                                               keep ? juce::Image::BitmapData::readOnly : juce::Image::BitmapData::writeOnly);
         const auto size = (size_t) pixels.pixelStride;
         nextColumn.resize (size * (size_t) height);
+
+        // A pixel at a time at a size the compiler knows: a library call for three bytes
+        // costs far more than the copy, and a row painted whole does it for every tile.
+        const auto copy = [size] (juce::uint8* to, const juce::uint8* from)
+        {
+            if (size == 3)
+                std::memcpy (to, from, 3);
+            else if (size == 4)
+                std::memcpy (to, from, 4);
+            else
+                std::memcpy (to, from, size);
+        };
         for (int y = 0; y < height; ++y)
             if (keep)
-                std::memcpy (nextColumn.data() + size * (size_t) y, pixels.getLinePointer (y), size);
+                copy (nextColumn.data() + size * (size_t) y, pixels.getLinePointer (y));
             else
-                std::memcpy (pixels.getLinePointer (y), nextColumn.data() + size * (size_t) y, size);
+                copy (pixels.getLinePointer (y), nextColumn.data() + size * (size_t) y);
     };
 
     copyColumn (true);
@@ -255,7 +329,12 @@ void LaneLayer::drawRow (juce::Graphics& g, const Row& row, bool withOverlays)
 
     const auto slots = (size_t) (width / tileWidth + 2);
     const auto size = juce::Rectangle<int> ((int) slots * tileWidth + 1, row.shown.getHeight());
-    const bool whole = row.key != picture.key || picture.image.getBounds() != size || phase != picture.phase;
+    std::vector<juce::Range<juce::int64>> changedColumns;
+    const bool onlyClips = row.key != picture.key && picture.image.getBounds() == size && phase == picture.phase
+                           && changedClips (row, withOverlays, picture, changedColumns);
+    if (! onlyClips && picture.image.isValid() && (row.key != picture.key || phase != picture.phase))
+        swapScale (picture, row, phase, size);
+    const bool whole = ! onlyClips && (row.key != picture.key || picture.image.getBounds() != size || phase != picture.phase);
     const bool moved = first != picture.firstColumn;
     if (picture.image.getBounds() != size)
         picture.image = juce::Image (juce::Image::RGB, size.getWidth(), size.getHeight(), false);
@@ -266,11 +345,36 @@ void LaneLayer::drawRow (juce::Graphics& g, const Row& row, bool withOverlays)
         ++picture.renders;
     }
 
+    const auto slotOf = [&] (juce::int64 tile) { return tile - floorDiv (tile, (juce::int64) slots) * (juce::int64) slots; };
+    if (onlyClips)
+    {
+        // The tiles where a clip changed are painted again whole; the other scales kept show
+        // the clips as they were.
+        for (auto columns : changedColumns)
+            for (auto tile = floorDiv (columns.getStart(), tileWidth); tile <= floorDiv (columns.getEnd() - 1, tileWidth); ++tile)
+                if (picture.slots[(size_t) slotOf (tile)] == tile)
+                    picture.slots[(size_t) slotOf (tile)] = std::numeric_limits<juce::int64>::min();
+        otherScales.erase (row.id);
+    }
+
     picture.key = row.key;
+    picture.contentKey = row.contentKey;
     picture.phase = phase;
     picture.firstColumn = first;
 
-    if (whole || moved)
+    auto& painted = paintedClips[row.id];
+    if (painted.contentKey != row.contentKey)
+    {
+        const auto& track = view.project.session().tracks[(size_t) row.index];
+        painted.contentKey = row.contentKey;
+        painted.restKey = restKey (row, withOverlays);
+        painted.clips = track.clips;
+        painted.selected.clear();
+        for (auto& clip : track.clips)
+            painted.selected.push_back (view.project.selection().clips.count (clip.id) > 0);
+    }
+
+    if (whole || moved || onlyClips)
     {
         // What clings to the lane edges moved with them: its bands are painted again where
         // it was and where it is.
@@ -297,7 +401,6 @@ void LaneLayer::drawRow (juce::Graphics& g, const Row& row, bool withOverlays)
             }
     }
 
-    const auto slotOf = [&] (juce::int64 tile) { return tile - floorDiv (tile, (juce::int64) slots) * (juce::int64) slots; };
     for (auto tile = firstTile; tile < endTile; ++tile)
     {
         const auto slot = (size_t) slotOf (tile);
@@ -320,13 +423,121 @@ void LaneLayer::drawRow (juce::Graphics& g, const Row& row, bool withOverlays)
     }
 }
 
-juce::uint64 LaneLayer::laneRowKey (int i, int shownTop, int shownBottom, bool withOverlays) const
+juce::uint64 LaneLayer::restKey (const Row& row, bool withOverlays) const
+{
+    const auto i = row.index;
+    const auto& track = view.project.session().tracks[(size_t) i];
+    if (track.lanes)
+        return 0;
+
+    const auto y = view.trackTop (i);
+    LayerKey k;
+    k.add (laneRowKey (i, row.shown.getY(), row.shown.getBottom() - y, withOverlays, false));
+    k.add (view.samplesPerPixel);
+    return k.value;
+}
+
+bool LaneLayer::changedClips (const Row& row, bool withOverlays, const RowPicture& picture,
+                              std::vector<juce::Range<juce::int64>>& columns) const
+{
+    const auto found = paintedClips.find (row.id);
+    if (found == paintedClips.end() || found->second.contentKey != picture.contentKey)
+        return false;
+
+    // The picture was painted at this scale, and nothing but the clips changed since.
+    LayerKey atThisScale;
+    atThisScale.add (picture.contentKey);
+    atThisScale.add (view.samplesPerPixel);
+    const auto& before = found->second;
+    if (atThisScale.value != picture.key || before.restKey == 0 || restKey (row, withOverlays) != before.restKey)
+        return false;
+
+    const auto& clips = view.project.session().tracks[(size_t) row.index].clips;
+    const auto& selection = view.project.selection().clips;
+    const auto spp = view.samplesPerPixel;
+    const auto shift = picture.phase / (double) subPixels;
+    const auto place = [&] (const Clip& c)
+    {
+        return juce::Range<juce::int64> ((juce::int64) std::floor ((double) c.start / spp - shift) - clipReach,
+                                         (juce::int64) std::ceil ((double) c.end() / spp - shift) + clipReach + 1);
+    };
+
+    std::map<juce::int64, size_t> was;
+    for (size_t n = 0; n < before.clips.size(); ++n)
+        was[before.clips[n].id] = n;
+
+    // Clips that did not change keep their order among themselves: where they overlap they
+    // still cover each other as they did.
+    std::vector<size_t> kept;
+    std::vector<bool> seen (before.clips.size(), false);
+    for (auto& clip : clips)
+    {
+        const auto old = was.find (clip.id);
+        if (old == was.end())
+        {
+            columns.push_back (place (clip));
+            continue;
+        }
+        seen[old->second] = true;
+        const auto& then = before.clips[old->second];
+        if (samePaintedClip (then, clip) && before.selected[old->second] == (selection.count (clip.id) > 0))
+        {
+            kept.push_back (old->second);
+            continue;
+        }
+        columns.push_back (place (then));
+        columns.push_back (place (clip));
+    }
+    for (size_t n = 0; n < before.clips.size(); ++n)
+        if (! seen[n])
+            columns.push_back (place (before.clips[n]));
+
+    return std::is_sorted (kept.begin(), kept.end()) && columns.size() <= 32;
+}
+
+void LaneLayer::swapScale (RowPicture& picture, const Row& row, int phase, juce::Rectangle<int> size)
+{
+    auto& kept = otherScales[row.id];
+    if (picture.contentKey != row.contentKey)
+    {
+        kept.clear();
+        return;
+    }
+
+    const auto renders = picture.renders;
+    const auto columnsPainted = picture.columnsPainted;
+    const auto found = std::find_if (kept.begin(), kept.end(), [&] (const RowPicture& p)
+    {
+        return p.key == row.key && p.phase == phase && p.image.getBounds() == size;
+    });
+
+    // Without one, the oldest kept gives its image to be painted again (its pages are
+    // already in memory).
+    RowPicture taken;
+    if (found != kept.end())
+    {
+        taken = std::move (*found);
+        kept.erase (found);
+    }
+    else if (kept.size() >= keptScales)
+    {
+        taken.image = std::move (kept.front().image);
+        kept.erase (kept.begin());
+    }
+    kept.push_back (std::move (picture));
+
+    picture = std::move (taken);
+    picture.renders = renders;
+    picture.columnsPainted = columnsPainted;
+}
+
+juce::uint64 LaneLayer::laneRowKey (int i, int shownTop, int shownBottom, bool withOverlays, bool withClips) const
 {
     LayerKey k;
     k.addTheme();
 
-    // View and geometry (not the view start: a row picture follows it by itself)
-    k.add (view.samplesPerPixel);
+    // View and geometry (not the view start: a row picture follows it by itself; the scale
+    // is added by the caller)
     k.add (view.project.session().sampleRate);
     k.add (headerWidth);
     k.add (view.viewWidth());
@@ -356,8 +567,28 @@ juce::uint64 LaneLayer::laneRowKey (int i, int shownTop, int shownBottom, bool w
         k.add ((juce::int64) anchor.target);
     }
 
-    // The track's clips, lanes, automation, flags and selection, as the last edit left them
-    k.add (view.project.revisions().track (track.id));
+    // The track's clips, lanes, automation, flags and selection, as the last edit left them;
+    // or what of it the row shows besides the clips
+    if (withClips)
+    {
+        k.add (view.project.revisions().track (track.id));
+    }
+    else
+    {
+        k.add (track.colour);
+        k.add (track.lanes);
+        k.add (track.soloLane);
+        k.add (track.frozen != nullptr);
+        k.add (track.locked);
+        k.add (view.project.selector().isTrackSelected (track.id));
+        if (withOverlays && painter.showsAutomation (i))
+            for (auto& point : automationLane (track, juce::jlimit (0, 3, track.live->view.autoParam.load())))
+            {
+                k.add (point.id);
+                k.add ((juce::int64) point.time);
+                k.add (point.value);
+            }
+    }
 
     // The automation overlay and the time ranges
     if (withOverlays)

@@ -18,6 +18,14 @@ class TimelineContext;
     as one more picture, so that a frame in which only the playhead moved copies it; a frame
     that scrolled paints the area straight to the screen instead.
 
+    An edit of a track's clips alone (a clip moved, trimmed, selected) paints again only
+    the tiles where a clip changed, where it was and where it is, when the clips keep their
+    order otherwise.
+
+    A row picture at another scale than the view's (a zoom step away) is kept, up to
+    keptScales per row, for as long as nothing else the row shows changes: a zoom back to
+    that scale and phase takes it up again, with its tiles.
+
     A row picture holds tiles of absolute pixel columns (time / samples per pixel), each in
     the slot its number gives it in a ring a little wider than the lanes. A scroll by a
     whole number of pixels keeps the tiles still on screen and paints only those it brings
@@ -31,11 +39,13 @@ class LaneLayer
 {
 public:
     static constexpr int tileWidth = 64;
+    static constexpr size_t keptScales = 3;
 
     /** A row's picture: the ring of tiles and what it holds. */
     struct RowPicture
     {
         juce::uint64 key = 0;
+        juce::uint64 contentKey = 0;           // the key without the scale
         juce::Image image;                     // the ring, and one spare column
         std::vector<juce::int64> slots;        // the tile in each slot, or none
         std::vector<juce::RectangleList<int>> stale;   // bands of each slot to paint again
@@ -55,8 +65,10 @@ public:
 
     void paint (juce::Graphics& g);
 
-    /** How often the area's picture was painted again. */
+    /** How often the area's picture was painted again, whole or only in some rows. */
     int renders() const noexcept { return picture.renders; }
+    /** How often the area's picture was painted again whole. */
+    int wholeRenders() const noexcept { return picture.renders - partialRenders; }
     /** The row pictures kept, by track id: only the rows on screen. */
     const std::map<int, RowPicture>& rows() const noexcept { return rowPictures; }
     /** Forgets every picture: what they show changed in a way no key tells. */
@@ -67,19 +79,36 @@ private:
     {
         int index = 0, id = 0;
         juce::Rectangle<int> shown;
-        juce::uint64 key = 0;
+        juce::uint64 key = 0, contentKey = 0;
     };
 
-    /** The key of what lies over the rows and of what the rows read from outside the track. */
-    juce::uint64 overKey() const;
+    /** The key of what lies over the rows and of what the rows read from outside the track;
+        the rows' own keys are not in it. Track revisions are, unless each row's picture
+        holds all its track shows (pictures with the overlays). */
+    juce::uint64 overKey (bool rowsHoldTracks) const;
+    /** The rows of the area's picture that are painted again in it: those whose key
+        changed, when nothing else did and the rows lie where they lay; else none. */
+    juce::RectangleList<int> changedRows (juce::uint64 overKey) const;
     /** A key of everything a row picture shows for track i (its row and, withOverlays, the
-        track's automation overlay and the time ranges), whose shown part starts at the
-        view's y shownTop (the painter's rounding depends on where a picture is painted) and
-        ends shownBottom pixels below the row's top. */
-    juce::uint64 laneRowKey (int trackIndex, int shownTop, int shownBottom, bool withOverlays) const;
+        track's automation overlay and the time ranges) but the scale, whose shown part starts
+        at the view's y shownTop (the painter's rounding depends on where a picture is
+        painted) and ends shownBottom pixels below the row's top. */
+    juce::uint64 laneRowKey (int trackIndex, int shownTop, int shownBottom, bool withOverlays, bool withClips = true) const;
+    /** The key of what row shows but the track's clips: laneRowKey with the track's own fields
+        in place of its revision, at the view's scale. 0 for a track with take lanes, whose
+        clips place each other. */
+    juce::uint64 restKey (const Row& row, bool withOverlays) const;
+    /** The columns (absolute, at the picture's scale and phase) where row's clips changed
+        since picture was painted; false when anything else changed as well. */
+    bool changedClips (const Row& row, bool withOverlays, const RowPicture& picture,
+                       std::vector<juce::Range<juce::int64>>& columns) const;
     void paintRows (juce::Graphics& g, const std::vector<Row>& rows, bool pictures, bool withOverlays);
     /** Brings row's picture up to date for the view and draws it. */
     void drawRow (juce::Graphics& g, const Row& row, bool withOverlays);
+    /** Before a row's picture is painted whole for another scale or phase: keeps it when
+        only those changed, and takes up instead a kept one that shows the row at the new
+        ones; drops the kept ones when the row shows something else. */
+    void swapScale (RowPicture& picture, const Row& row, int phase, juce::Rectangle<int> size);
     /** Paints tile number `tile` of row into its slot, or only bands (picture rows) of it. */
     void paintTile (RowPicture& picture, const Row& row, juce::int64 tile, bool withOverlays,
                     const juce::RectangleList<int>& bands);
@@ -89,10 +118,23 @@ private:
     TimelineContext& view;
     LanePainter painter;
     LayerPicture picture;
+    juce::uint64 pictureOverKey = 0;       // what the area's picture shows besides its rows
+    std::vector<Row> pictureRows;          // the rows it shows
     std::map<int, RowPicture> rowPictures;
+    std::map<int, std::vector<RowPicture>> otherScales;   // by track id, oldest first
+    /** What a row's pictures show, by track id: their key but the scale, the key without
+        the clips, and the clips with whether each was selected. */
+    struct PaintedClips
+    {
+        juce::uint64 contentKey = 0, restKey = 0;
+        std::vector<Clip> clips;
+        std::vector<bool> selected;
+    };
+    std::map<int, PaintedClips> paintedClips;
     juce::uint64 epoch = 0;
     std::vector<Row> rowsShown;
     std::vector<juce::uint8> nextColumn;   // the column right of a tile being painted, kept aside
+    int partialRenders = 0;
     double lastViewStart = 0.0;            // the view start the last paint showed
 };
 

@@ -80,6 +80,25 @@ struct LayerPicture
         }
         g.drawImageAt (image, shown.getX(), shown.getY());
     }
+
+    /** Paints the picture again only within region (view coordinates), through paint as
+        drawAt does, and takes newKey as what it shows: for a change that shows nowhere
+        else. False, painting nothing, when the picture does not cover the shown area. */
+    template <typename Paint>
+    bool paintWithin (juce::Rectangle<int> shown, const juce::RectangleList<int>& region, juce::uint64 newKey, Paint&& paint)
+    {
+        if (! image.isValid() || image.getBounds() != shown.withZeroOrigin())
+            return false;
+
+        juce::Graphics pictureGraphics (image);
+        pictureGraphics.setOrigin (-shown.getPosition());
+        pictureGraphics.reduceClipRegion (shown);
+        if (pictureGraphics.reduceClipRegion (region))
+            paint (pictureGraphics);
+        key = newKey;
+        ++renders;
+        return true;
+    }
 };
 
 } // namespace vesk

@@ -42,7 +42,6 @@ struct TimelineLayers : test::TimelineFixture
                  view->overlayLayer().paints() };
     }
 
-    int rowRenders (int i) const { return view->laneLayer().rows().at (track (i).id).renders; }
     const Track& track (int i) const { return project->session().tracks[(size_t) i]; }
 };
 } // namespace
@@ -84,9 +83,15 @@ TEST_F (TimelineLayers, ACommitOnOneTrackPaintsThatRowAgainAndNoOther)
     ASSERT_TRUE (showWithProbe (probe));
     const auto rulerBefore = view->rulerLayer().renders();
     const auto lanesBefore = view->laneLayer().renders();
-    std::vector<int> rows;
+    // A row painted again, whole or only in the tiles where its clips changed.
+    const auto painted = [this] (int i)
+    {
+        const auto& row = view->laneLayer().rows().at (track (i).id);
+        return std::make_pair (row.renders, row.columnsPainted);
+    };
+    std::vector<std::pair<int, juce::int64>> rows;
     for (int i = 0; i < 4; ++i)
-        rows.push_back (rowRenders (i));
+        rows.push_back (painted (i));
 
     project->pushUndo();
     fieldsOf (*project).session.tracks[2].clips[0].start += 48000;
@@ -95,7 +100,7 @@ TEST_F (TimelineLayers, ACommitOnOneTrackPaintsThatRowAgainAndNoOther)
     ASSERT_TRUE (settle (probe));
 
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ (rowRenders (i), rows[(size_t) i] + (i == 2 ? 1 : 0)) << "row " << i;
+        EXPECT_EQ (painted (i) != rows[(size_t) i], i == 2) << "row " << i;
     EXPECT_EQ (view->rulerLayer().renders(), rulerBefore);
 
     // A change message without an edit (a selection) paints the lanes again.
