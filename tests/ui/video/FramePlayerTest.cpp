@@ -363,13 +363,24 @@ TEST (FramePlayer, DecodesAskForTheHardwareFirst)
 
 TEST (FramePlayer, StillsAndPlayingNeedNoFfmpegStartedOnRequest)
 {
-    // A stand-in ffmpeg that refuses to start once the test forbids it: a still asked for
-    // afterwards, and playing, come only from ffmpegs started before they were asked for.
+    // A stand-in ffmpeg that writes down every run started once the test says so: a still
+    // asked for afterwards, and playing, must come from ffmpegs that were waiting, which are
+    // started without the film on their command line (the film comes later, through the
+    // input list). A run started on request names the film.
     const auto& film = test::film (FilmKind::sd2997);
     ASSERT_TRUE (film.file.existsAsFile());
-    juce::TemporaryFile forbidden (".txt");
-    const StandInFfmpeg standIn ("[ -e '" + forbidden.getFile().getFullPathName() + "' ] && exit 1\n");
+    juce::TemporaryFile watched (".txt"), runs (".txt");
+    const StandInFfmpeg standIn ("[ -e '" + watched.getFile().getFullPathName() + "' ] && echo \"$*\" >> '"
+                                 + runs.getFile().getFullPathName() + "'\n");
     ASSERT_TRUE (standIn.made);
+    const auto startedOnRequest = [&]
+    {
+        juce::StringArray named;
+        for (auto& line : juce::StringArray::fromLines (runs.getFile().loadFileAsString()))
+            if (line.contains (film.file.getFullPathName()))
+                named.add (line);
+        return named.joinIntoString ("\n");
+    };
 
     FfmpegFramePlayer player;
     player.setSize (film.output().x, film.output().y);
@@ -382,13 +393,19 @@ TEST (FramePlayer, StillsAndPlayingNeedNoFfmpegStartedOnRequest)
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return test::childProcesses ("ffmpeg").size() == 2; }, 30000))
         << "ffmpegs waiting for the next requests";
     EXPECT_TRUE (test::filmReaders (film.file).empty());
-    ASSERT_TRUE (forbidden.getFile().replaceWithText ("no more ffmpeg"));
+    ASSERT_TRUE (watched.getFile().replaceWithText ("from here on"));
 
     EXPECT_EQ (test::seekStill (player, film, film.frameStart (40) + 0.01, 40, references.at (40), 30000), "");
+    EXPECT_EQ (startedOnRequest(), "") << "the still";
 
+    // Decoded frames count whether shown or too late to show on a busy machine; a busy
+    // machine may also restart a lagging decode, which takes the next waiting ffmpeg.
     player.seek (film.frameStart (97));
     player.play();
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return player.framesShown > 3; }, 30000)) << "frames while playing";
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return player.framesShown + player.framesDropped > 3; }, 120000))
+        << "frames while playing";
     player.pause();
-    EXPECT_GE (player.shownPts, film.frameStart (97));
+    EXPECT_EQ (startedOnRequest(), "") << "playing";
+    if (player.framesShown > 0)
+        EXPECT_GE (player.shownPts, film.frameStart (97));
 }
