@@ -97,4 +97,14 @@ bool replaceRegularFile (const juce::File& file, const void* data, size_t size)
     return temporary.getFile().getSize() == (juce::int64) size && temporary.overwriteTargetFileWithTemporary();
 }
 
+bool syncToDisk (const juce::File& fileOrFolder)
+{
+    const auto fd = ::open (fileOrFolder.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const auto ok = ::fsync (fd) == 0;
+    ::close (fd);
+    return ok;
+}
+
 } // namespace vesk

@@ -46,4 +46,8 @@ FileRead readRegularText (const juce::File& file, juce::int64 maxBytes, juce::St
     place (a folder, a FIFO, a device) is refused, never deleted or opened. Any thread. */
 bool replaceRegularFile (const juce::File& file, const void* data, size_t size);
 
+/** Waits until a file's data, or a folder's entries, are on the disk (fsync). False when
+    it cannot be opened or the disk reports a failure. Any thread. */
+bool syncToDisk (const juce::File& fileOrFolder);
+
 } // namespace vesk

@@ -12,6 +12,7 @@
 // and launching the job (goal: under 10 ms); the job's own time is reported beside it.
 
 #include "base/JsonWriter.h"
+#include "base/RegularFile.h"
 #include "media/AssetLoader.h"
 #include "model/Project.h"
 #include "model/SessionReader.h"
@@ -137,18 +138,8 @@ void sessionFileWrite (benchmark::State& state)
     state.counters["file_MB"] = (double) s.file.getSize() / (1024.0 * 1024.0);
 }
 
-// What a save does after its text: the file's data on the disk, the rename, the folder's
-// entry on the disk.
-bool syncToDisk (const juce::File& file)
-{
-    const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const auto ok = ::fsync (fd) == 0;
-    ::close (fd);
-    return ok;
-}
-
+// What a save does after its text: the file's data on the disk (syncToDisk), the rename,
+// the folder's entry on the disk.
 bool moveIntoPlace (const juce::File& temporary, const juce::File& target)
 {
     return std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0

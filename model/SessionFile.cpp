@@ -13,8 +13,6 @@
 
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
  #include <cstdio>
- #include <fcntl.h>
- #include <unistd.h>
 #endif
 
 namespace vesk
@@ -43,21 +41,6 @@ juce::var object (std::initializer_list<std::pair<const char*, juce::var>> prope
     for (auto& [key, value] : properties)
         o->setProperty (key, value);
     return juce::var (o);
-}
-
-// Waits until the file's data (or a folder's entries) are on the disk.
-bool syncToDisk (const juce::File& file)
-{
-   #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
-    const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const auto ok = ::fsync (fd) == 0;
-    ::close (fd);
-    return ok;
-   #else
-    return file.exists();
-   #endif
 }
 
 // One rename(2), never a copy.
