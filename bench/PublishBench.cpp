@@ -1,44 +1,16 @@
 // Publishing (copy or rewrite, crossfades, lanes) and undo-push cost of large sessions.
 
 #include "BenchMaterial.h"
+#include "BenchSession.h"
 #include "bench/ProcessMemory.h"
-#include "model/Project.h"
 
 #include <benchmark/benchmark.h>
-#include "support/ProjectTestAccess.h"
-
 
 using namespace vesk;
+using bench::fillSession;
 
 namespace
 {
-// tracks × clipsPerTrack clips of 1 s every 0.9 s, so neighbours overlap by 0.1 s.
-void fillSession (Project& p, int tracks, int clipsPerTrack)
-{
-    p.newSession (false);
-    auto asset = std::make_shared<Asset>();
-    asset->missing = true;
-    asset->length = 48000LL * 3600;
-
-    for (int t = 0; t < tracks; ++t)
-    {
-        p.tracks().createTrack();
-        auto& track = fieldsOf (p).session.tracks.back();
-        track.clips.reserve ((size_t) clipsPerTrack);
-        for (int c = 0; c < clipsPerTrack; ++c)
-        {
-            Clip clip;
-            clip.id = fieldsOf (p).nextClipId++;
-            clip.asset = asset;
-            clip.start = (juce::int64) c * 43200;
-            clip.offset = clip.start;
-            clip.length = 48000;
-            clip.name = "Clip " + juce::String (c);
-            track.clips.push_back (clip);
-        }
-    }
-}
-
 // Publishes with the newest `held` copies kept alive. Two are held as the engine holds them,
 // so the copy the engine let go is rewritten with what changed (one clip moved per publish);
 // with four held none is free and every publish copies the whole session.
