@@ -88,6 +88,32 @@ struct TimelineFixture : ::testing::Test
         return image;
     }
 
+    /** The whole of v painted into a new transparent image. */
+    static juce::Image paintView (TimelineView& v)
+    {
+        juce::Image image (juce::Image::ARGB, v.getWidth(), v.getHeight(), true);
+        juce::Graphics g (image);
+        v.paint (g);
+        return image;
+    }
+
+    /** What a new view on the same project paints, at the view's zoom, scroll, tool, meters,
+        hovered border and header controls: no picture kept from earlier paints. */
+    juce::Image paintFresh()
+    {
+        TimelineView fresh (*project, engine);
+        fresh.stopTimer();
+        fresh.setSize (view->getWidth(), view->getHeight());
+        TimelineView::TestSeam::samplesPerPixel (fresh) = TimelineView::TestSeam::samplesPerPixel (*view);
+        TimelineView::TestSeam::viewStart (fresh) = TimelineView::TestSeam::viewStart (*view);
+        TimelineView::TestSeam::scrollY (fresh) = TimelineView::TestSeam::scrollY (*view);
+        TimelineView::TestSeam::tool (fresh) = TimelineView::TestSeam::tool (*view);
+        TimelineView::TestSeam::meters (fresh) = TimelineView::TestSeam::meters (*view);
+        TimelineView::TestSeam::hoverBorderTrack (fresh) = TimelineView::TestSeam::hoverBorderTrack (*view);
+        TimelineView::TestSeam::headerControls (fresh) = TimelineView::TestSeam::headerControls (*view);
+        return paintView (fresh);
+    }
+
     juce::Rectangle<float> lanes() const { return view->laneArea().toFloat(); }
 
     /** A mouse event of the desktop's mouse source at p on the view. */

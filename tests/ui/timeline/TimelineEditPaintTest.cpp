@@ -24,27 +24,6 @@ struct TimelineEditPaint : TimelineMouseFixture
 {
     std::shared_ptr<Asset> stereo = loadWav ("dialogo", 48000 * 6, 2, sine (330.0, 48000.0, 0.7f));
 
-    static juce::Image paintView (TimelineView& v)
-    {
-        juce::Image image (juce::Image::ARGB, v.getWidth(), v.getHeight(), true);
-        juce::Graphics g (image);
-        v.paint (g);
-        return image;
-    }
-
-    /** What a new view on the same project, at the same zoom and scroll, paints. */
-    juce::Image paintFresh()
-    {
-        TimelineView fresh (*project, engine);
-        fresh.stopTimer();
-        fresh.setSize (view->getWidth(), view->getHeight());
-        TimelineView::TestSeam::samplesPerPixel (fresh) = TimelineView::TestSeam::samplesPerPixel (*view);
-        TimelineView::TestSeam::viewStart (fresh) = TimelineView::TestSeam::viewStart (*view);
-        TimelineView::TestSeam::scrollY (fresh) = TimelineView::TestSeam::scrollY (*view);
-        TimelineView::TestSeam::tool (fresh) = TimelineView::TestSeam::tool (*view);
-        return paintView (fresh);
-    }
-
     juce::Rectangle<int> row (int i) const { return { 0, view->trackTop (i), view->getWidth(), view->trackHeight (i) }; }
     int rowRenders (int i) const { return view->laneLayer().rows().at (project->session().tracks[(size_t) i].id).renders; }
 };

@@ -28,30 +28,6 @@ struct TimelineRowPictures : test::TimelineFixture
         addClip (1, stereo, 24000, 48000 * 5);
         project->selector().setClipSelected (track (1).clips[0].id, true);
     }
-
-    static juce::Image paintView (TimelineView& v)
-    {
-        juce::Image image (juce::Image::ARGB, v.getWidth(), v.getHeight(), true);
-        juce::Graphics g (image);
-        v.paint (g);
-        return image;
-    }
-
-    /** What a new view on the same project, at the same zoom and scroll, paints. */
-    juce::Image paintFresh()
-    {
-        TimelineView fresh (*project, engine);
-        fresh.stopTimer();
-        fresh.setSize (view->getWidth(), view->getHeight());
-        TimelineView::TestSeam::samplesPerPixel (fresh) = TimelineView::TestSeam::samplesPerPixel (*view);
-        TimelineView::TestSeam::viewStart (fresh) = TimelineView::TestSeam::viewStart (*view);
-        TimelineView::TestSeam::scrollY (fresh) = TimelineView::TestSeam::scrollY (*view);
-        TimelineView::TestSeam::tool (fresh) = TimelineView::TestSeam::tool (*view);
-        TimelineView::TestSeam::meters (fresh) = TimelineView::TestSeam::meters (*view);
-        TimelineView::TestSeam::hoverBorderTrack (fresh) = TimelineView::TestSeam::hoverBorderTrack (*view);
-        TimelineView::TestSeam::headerControls (fresh) = TimelineView::TestSeam::headerControls (*view);
-        return paintView (fresh);
-    }
 };
 } // namespace
 
