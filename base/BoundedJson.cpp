@@ -88,8 +88,17 @@ public:
         return true;
     }
 
-    /** Byte offsets just past the integer literals that do not fit in 64 bits. */
-    std::vector<size_t> wideIntegers;
+    /** A change the text needs before the parser reads it: bytes [from, to) become text. */
+    struct Patch
+    {
+        size_t from, to;
+        std::string text;
+    };
+
+    /** ".0" after each integer literal that does not fit in 64 bits, and each escaped
+        surrogate pair ("\ud83c\udfac") as the UTF-8 of the character it stands for: the
+        parser reads each half of a pair as a character of its own. In text order. */
+    std::vector<Patch> patches;
 
 private:
     juce::juce_wchar read()
@@ -188,7 +197,7 @@ private:
             return false;
 
         if (beyond64Bits (start.getAddress() + first, offset() - first))
-            wideIntegers.push_back (offset());
+            patches.push_back ({ offset(), offset(), ".0" });
         return true;
     }
 
@@ -209,17 +218,22 @@ private:
     bool string (juce::juce_wchar quote, bool isName)
     {
         size_t length = 0;
+        juce::juce_wchar high = 0;   // the escaped high surrogate just read, if any
+        size_t highFrom = 0;
         for (;;)
         {
+            const auto escapeFrom = offset();
             auto c = read();
             if (c == quote)
                 break;
 
+            bool escapedCode = false;
             if (c == '\\')
             {
                 c = read();
                 if (c == 'u')
                 {
+                    escapedCode = true;
                     c = 0;
                     for (int i = 0; i < 4; ++i)
                     {
@@ -234,6 +248,16 @@ private:
             if (c == 0)
                 return false;
             ++length;
+
+            if (escapedCode && high != 0 && c >= 0xdc00 && c <= 0xdfff)
+            {
+                const auto combined = (juce::juce_wchar) (0x10000 + ((high - 0xd800) << 10) + (c - 0xdc00));
+                patches.push_back ({ highFrom, offset(), juce::String::charToString (combined).toStdString() });
+                high = 0;
+                continue;
+            }
+            high = escapedCode && c >= 0xd800 && c <= 0xdbff ? c : 0;
+            highFrom = escapeFrom;
         }
         return ! isName || length > 0;
     }
@@ -254,20 +278,19 @@ juce::var parseBoundedJson (const juce::String& text)
     if (! walk.run())
         return {};
 
-    if (walk.wideIntegers.empty())
+    if (walk.patches.empty())
         return juce::JSON::parse (text);
 
-    // ".0" makes the parser read such an integer as a double.
     const auto* raw = text.toRawUTF8();
     const auto size = std::strlen (raw);
     std::string patched;
-    patched.reserve (size + 2 * walk.wideIntegers.size());
+    patched.reserve (size + 2 * walk.patches.size());
     size_t from = 0;
-    for (auto at : walk.wideIntegers)
+    for (auto& patch : walk.patches)
     {
-        patched.append (raw + from, at - from);
-        patched.append (".0");
-        from = at;
+        patched.append (raw + from, patch.from - from);
+        patched.append (patch.text);
+        from = patch.to;
     }
     patched.append (raw + from, size - from);
     return juce::JSON::parse (juce::String::fromUTF8 (patched.data(), (int) patched.size()));

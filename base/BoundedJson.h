@@ -16,7 +16,9 @@ namespace vesk
     - a '-' that is not followed by a digit is refused (the parser would read any
       character there as the first digit of a number);
     - an integer too large for 64 bits, which the parser wraps around, is read as the
-      decimal number it stands for, so that it clamps like any large value.
+      decimal number it stands for, so that it clamps like any large value;
+    - an escaped surrogate pair, as JSON writers (JUCE's too) spell a character beyond
+      U+FFFF, is read as that one character; the parser alone reads its halves as two.
 
     Returns a void var for text that is refused or does not parse. Any thread. */
 juce::var parseBoundedJson (const juce::String& text);

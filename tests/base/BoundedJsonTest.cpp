@@ -1,5 +1,6 @@
 // The guarded parse of session-file text: what JUCE's parser reads, without its stack
-// overflow on deep nesting and without its wrap-around of integers beyond 64 bits.
+// overflow on deep nesting, its wrap-around of integers beyond 64 bits, or its reading of
+// the halves of an escaped surrogate pair as two characters.
 
 #include "base/BoundedJson.h"
 
@@ -80,6 +81,45 @@ TEST (BoundedJson, IntegersBeyond64BitsReadAsTheirValue)
     // Texts that are no JSON stay so.
     for (auto* text : { "", "{", "{\"a\" 1}", "{\"\": 1}", "[1 2]", "[tru]", "[\"\\u00zz\"]", "{\"a\": 1x}" })
         EXPECT_TRUE (parseBoundedJson (text).isVoid()) << text;
+}
+
+// JUCE's writer, like every JSON writer that escapes, spells a character beyond U+FFFF as
+// two escaped halves; a name with one came back as two broken characters.
+TEST (BoundedJson, EscapedSurrogatePairsReadAsOneCharacter)
+{
+    const juce::String clapper (juce::CharPointer_UTF8 ("\xf0\x9f\x8e\xac")), clef (juce::CharPointer_UTF8 ("\xf0\x9d\x84\x9e"));
+    const struct { const char* json; juce::String expected; } cases[] = {
+        { R"(["\ud83c\udfac"])", clapper },
+        { R"(["a\ud83c\udfacb\uD834\uDD1E"])", "a" + clapper + "b" + clef },
+        { R"(["\ud83c\udfac\ud834\udd1e"])", clapper + clef },
+        { R"(["\n\ud83c\udfac\"", 99999999999999999999])", "\n" + clapper + "\"" },
+        { R"(["\u00e8\ud83c\udfac"])", juce::String (juce::CharPointer_UTF8 ("\xc3\xa8")) + clapper },
+    };
+    for (auto& c : cases)
+    {
+        const auto value = parseBoundedJson (c.json);
+        ASSERT_TRUE (value.isArray()) << c.json;
+        EXPECT_EQ (value[0].toString(), c.expected) << c.json;
+        EXPECT_EQ (value[0].toString().length(), c.expected.length()) << c.json;
+    }
+
+    // In a name, and written by JUCE's own writer.
+    juce::DynamicObject::Ptr object (new juce::DynamicObject());
+    object->setProperty (clapper + " ciak", clef);
+    const auto text = juce::JSON::toString (juce::var (object.get()));
+    ASSERT_TRUE (text.contains ("\\ud83c")) << "written as an escaped pair";
+    const auto read = parseBoundedJson (text);
+    ASSERT_NE (read.getDynamicObject(), nullptr);
+    EXPECT_EQ (read.getDynamicObject()->getProperties().getName (0).toString(), clapper + " ciak");
+    EXPECT_EQ (read[juce::Identifier (clapper + " ciak")].toString(), clef);
+
+    // Halves that are not a pair are read as before, one character each.
+    for (auto* text : { R"(["\ud83cx"])", R"(["\udfac\ud83c"])", R"(["\ud83c"])", R"(["\ud83c\u0041"])" })
+    {
+        const auto value = parseBoundedJson (text);
+        ASSERT_TRUE (value.isArray()) << text;
+        EXPECT_EQ (value[0].toString(), juce::JSON::parse (text)[0].toString()) << text;
+    }
 }
 
 // A fuzz run found the parser stepping past the end of a broken last character.

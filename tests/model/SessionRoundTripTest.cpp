@@ -57,7 +57,7 @@ void buildFullSession (Project& p, const juce::File& folder)
         p.tracks().createTrack();
 
     auto& frozen = s.tracks[0];
-    frozen.name = "Dialoghi";
+    frozen.name = juce::CharPointer_UTF8 ("Dialoghi \xf0\x9f\x8e\xac");   // a character beyond U+FFFF
     frozen.group = 3;
     frozen.locked = true;
     frozen.frozen = load (p, folder.getChildFile ("freeze.wav"));
@@ -65,6 +65,7 @@ void buildFullSession (Project& p, const juce::File& folder)
     frozen.image = juce::Image (juce::Image::ARGB, 8, 8, true);
     frozen.image.setPixelAt (3, 4, juce::Colours::orange);
     frozen.clips.push_back (test::makeClip (fieldsOf (p).nextClipId++, voce, 0, 6000, 1000));
+    frozen.clips.back().name = juce::CharPointer_UTF8 ("\xf0\x9d\x84\x9e battuta \xe2\x82\xac");
     test::setStripFields (*frozen.live, StripList::all, 1);
 
     auto& versions = s.tracks[1];
