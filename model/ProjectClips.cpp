@@ -13,36 +13,6 @@ namespace
 constexpr juce::int64 minClipLength = 16;
 
 bool hasPresentAudio (const Clip& c) { return c.asset != nullptr && ! c.asset->missing; }
-
-/** The clip with the edit's fields set (start and offset kept at 0 or later, fades within
-    the length), or nothing when the result would be too short or run past its audio. */
-std::optional<Clip> editedClip (const Clip& clip, const ProjectClips::ClipEdit& edit)
-{
-    auto changed = clip;
-    if (edit.start)
-        changed.start = std::max ((juce::int64) 0, *edit.start);
-    if (edit.offset)
-        changed.offset = std::max ((juce::int64) 0, *edit.offset);
-    if (edit.length)
-        changed.length = *edit.length;
-
-    if (changed.length < minClipLength || changed.offset + changed.length > changed.asset->getLength())
-        return std::nullopt;
-
-    if (edit.gainDb)
-        changed.gainDb = juce::jlimit (-60.0f, 24.0f, *edit.gainDb);
-
-    changed.fadeIn = edit.fadeIn ? juce::jlimit ((juce::int64) 0, changed.length, *edit.fadeIn) : changed.fadeIn;
-    changed.fadeIn = std::min (changed.fadeIn, changed.length);
-    changed.fadeOut = edit.fadeOut ? juce::jlimit ((juce::int64) 0, changed.length, *edit.fadeOut) : changed.fadeOut;
-    changed.fadeOut = std::min (changed.fadeOut, changed.length);
-
-    if (edit.muted)
-        changed.muted = *edit.muted;
-    if (edit.invert)
-        changed.invert = *edit.invert;
-    return changed;
-}
 } // namespace
 
 void ProjectClips::dragClip (juce::int64 id, int targetTrackIndex, juce::int64 start)
@@ -106,14 +76,36 @@ bool ProjectClips::applyClipEdit (juce::int64 id, const ClipEdit& edit)
     if (clip == nullptr || ! context.session.tracks[(size_t) index].isEditable() || clip->asset == nullptr)
         return false;
 
-    auto changed = editedClip (*clip, edit);
-    if (! changed)
+    // Start and offset kept at 0 or later, fades within the length; nothing changes when the
+    // result would be too short or run past its audio.
+    auto changed = *clip;
+    if (edit.start)
+        changed.start = std::max ((juce::int64) 0, *edit.start);
+    if (edit.offset)
+        changed.offset = std::max ((juce::int64) 0, *edit.offset);
+    if (edit.length)
+        changed.length = *edit.length;
+
+    if (changed.length < minClipLength || changed.offset + changed.length > changed.asset->getLength())
         return false;
+
+    if (edit.gainDb)
+        changed.gainDb = juce::jlimit (-60.0f, 24.0f, *edit.gainDb);
+    if (edit.fadeIn)
+        changed.fadeIn = juce::jlimit ((juce::int64) 0, changed.length, *edit.fadeIn);
+    changed.fadeIn = std::min (changed.fadeIn, changed.length);
+    if (edit.fadeOut)
+        changed.fadeOut = juce::jlimit ((juce::int64) 0, changed.length, *edit.fadeOut);
+    changed.fadeOut = std::min (changed.fadeOut, changed.length);
+    if (edit.muted)
+        changed.muted = *edit.muted;
+    if (edit.invert)
+        changed.invert = *edit.invert;
 
     EditScope scope (context.frame);   // `edit` is the parameter
     scope.change();
     const auto snapshot = captureAutoFollow();
-    *context.findClip (id) = std::move (*changed);
+    *context.findClip (id) = std::move (changed);
     followAutomation (snapshot);
     return true;
 }
