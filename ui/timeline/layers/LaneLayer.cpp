@@ -300,14 +300,23 @@ void LaneLayer::paintTile (RowPicture& picture, const Row& row, juce::int64 tile
 
     copyColumn (true);
     {
-        juce::Graphics pg (picture.image);
-        pg.setOrigin ({ 0, -row.shown.getY() });
-        pg.reduceClipRegion (region);
-        painter.paintLaneRow (pg, row.index, frame);
-        if (withOverlays)
+        // Each rectangle of the region is painted by itself, its clip region one rectangle:
+        // waveforms go straight into the pixels, the same in bands as in a whole tile.
+        const juce::Image::BitmapData pixels (picture.image, juce::Image::BitmapData::readWrite);
+        auto painted = frame;
+        painted.pixels = &pixels;
+        painted.pixelsOrigin = { 0, row.shown.getY() };
+        for (auto area : region)
         {
-            painter.paintAutomationOverlay (pg, row.index, frame);
-            painter.paintTimeRanges (pg, frame);
+            juce::Graphics pg (picture.image);
+            pg.setOrigin ({ 0, -row.shown.getY() });
+            pg.reduceClipRegion (area);
+            painter.paintLaneRow (pg, row.index, painted);
+            if (withOverlays)
+            {
+                painter.paintAutomationOverlay (pg, row.index, frame);
+                painter.paintTimeRanges (pg, frame);
+            }
         }
     }
     copyColumn (false);
