@@ -239,6 +239,8 @@ void ClipPainter::paintClip (juce::Graphics& g, const Track& track, int trackInd
     g.setColour (juce::Colours::black.withAlpha (0.4f));
     if (rounded && ! straight)
         g.fillRoundedRectangle (shape.translated (0.0f, 1.5f), 5.0f);
+    else if (straight && colour.isOpaque())
+        g.fillRect (shape.translated (0.0f, 1.5f).withTop (y + hc));   // the block's opaque ground covers the rest
     else
         g.fillRect (shape.translated (0.0f, 1.5f));
 
