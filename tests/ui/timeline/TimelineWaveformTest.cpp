@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <optional>
+#include <set>
 
 using namespace vesk;
 
@@ -335,4 +336,69 @@ TEST_F (TimelineWaveform, NothingOutsideTheClipOrTheClipRegion)
     EXPECT_EQ (inked (pastEnd, endX + 5).second - inked (pastEnd, endX + 5).first, 0);
     longer.asset = nullptr;
     EXPECT_EQ (inked (paintColumns (longer, -1), 700).first, -1);
+}
+
+// A clip's block painted into an RGB row picture, its waveform columns written into the
+// picture's pixels where the clip region shows them whole, against the same block filled by
+// the renderer alone: rounded and square ends at fractional positions, loud columns reaching
+// the corners, stereo halves, and clip regions across an end, the middle or the whole block.
+TEST_F (TimelineWaveform, ColumnsWrittenIntoAPictureShowWhatTheRendererFills)
+{
+    ASSERT_NE (asset, nullptr);
+    const struct { const char* name; double spp; double shift; juce::int64 length; float gainDb; int height; bool selected; } cases[] = {
+        { "samples", 40.0, 0.37, 9000, -6.0f, 97, false },
+        { "overview, loud", 480.0, 0.81, 72000, 14.0f, 60, false },
+        { "selected, loud", 480.0, 0.5, 72000, 14.0f, 131, true },
+        { "narrower than its corners", 7000.0, 0.23, 48000, 0.0f, 60, false },
+        { "stereo halves, whole pixels", 300.0, 0.0, 96000, 3.0f, 150, false },
+    };
+    for (auto& c : cases)
+    {
+        track (0).live->view.height.store (c.height);
+        track (0).clips.clear();
+        auto& clip = addClip (0, asset, 96000, c.length, 4800);
+        clip.gainDb = c.gainDb;
+        project->selector().setSelectedClips (c.selected ? std::set<juce::int64> { clip.id } : std::set<juce::int64> {});
+        TimelineView::TestSeam::samplesPerPixel (*view) = c.spp;
+        TimelineView::TestSeam::viewStart (*view) = 96000.0 - (300.0 - c.shift) * c.spp;
+
+        const auto bounds = view->clipBounds (0, clip);
+        const auto top = view->trackTop (0);
+        const auto left = (int) bounds.getX(), right = (int) bounds.getRight();
+        const struct { const char* name; juce::Rectangle<int> area; } regions[] = {
+            { "left end", { left - 30, top, 65, c.height } },
+            { "middle", { (left + right) / 2 - 32, top, 65, c.height } },
+            { "right end", { right - 34, top, 65, c.height } },
+            { "whole block", { left - 8, top, right - left + 16, c.height } },
+        };
+        ClipPainter painter (*view);
+        for (auto& region : regions)
+        {
+            const auto draw = [&] (bool intoPixels)
+            {
+                juce::Image picture (juce::Image::RGB, view->getWidth(), c.height, false);
+                picture.clear (picture.getBounds(), juce::Colour (0xff23272eu));
+                const juce::Image::BitmapData pixels (picture, juce::Image::BitmapData::readWrite);
+                auto frame = painter.viewFrame (lanes());
+                if (intoPixels)
+                {
+                    frame.pixels = &pixels;
+                    frame.pixelsOrigin = { 0, top };
+                }
+                juce::Graphics g (picture);
+                g.setOrigin ({ 0, -top });
+                g.reduceClipRegion (region.area);
+                painter.paintClip (g, track (0), 0, clip, frame);
+                return picture;
+            };
+            const auto written = draw (true), filled = draw (false);
+            int differing = 0;
+            juce::Point<int> first;
+            for (int y = 0; y < c.height; ++y)
+                for (int x = 0; x < written.getWidth(); ++x)
+                    if (written.getPixelAt (x, y) != filled.getPixelAt (x, y) && differing++ == 0)
+                        first = { x, y };
+            EXPECT_EQ (differing, 0) << c.name << ", " << region.name << ": first at " << first.toString();
+        }
+    }
 }

@@ -239,6 +239,8 @@ void ClipPainter::paintClip (juce::Graphics& g, const Track& track, int trackInd
     g.setColour (juce::Colours::black.withAlpha (0.4f));
     if (rounded && ! straight)
         g.fillRoundedRectangle (shape.translated (0.0f, 1.5f), 5.0f);
+    else if (straight && colour.isOpaque())
+        g.fillRect (shape.translated (0.0f, 1.5f).withTop (y + hc));   // the block's opaque ground covers the rest
     else
         g.fillRect (shape.translated (0.0f, 1.5f));
 
@@ -276,13 +278,39 @@ void ClipPainter::paintClip (juce::Graphics& g, const Track& track, int trackInd
     }
 
     const juce::Rectangle<float> a (x, y + 21.0f, std::max (w, 0.0f), std::max (hc - 24.0f, 0.0f));
-    g.setColour (colour.brighter (0.8f).withAlpha (0.92f));
+    const auto ink = colour.brighter (0.8f).withAlpha (0.92f);
+    g.setColour (ink);
     if (preview)
+    {
         g.drawImage (view.stretch.preview, a, juce::RectanglePlacement::stretchToFit);
+    }
     else if (clip.asset != nullptr && clip.asset->missing)
+    {
         paintOfflineClip (g, clip, a, frame);
+    }
     else
-        drawClipWaveform (g, clip, a, frame);
+    {
+        // The block's pixels away from its rounded ends and its fractional edges are whole.
+        auto inner = frame;
+        inner.whole = {};
+        inner.wholeInk = ink;
+        if (frame.pixels != nullptr)
+        {
+            // A clip region through a path covers its last column to 255/256 only.
+            const auto region = g.getClipBounds().withTrimmedRight (1);
+            const auto span = [region] (float left, float top, float right, float bottom)
+            {
+                const auto l = (int) std::ceil (left), t = (int) std::ceil (top);
+                return juce::Rectangle<int>::leftTopRightBottom (l, t, std::max (l, (int) std::floor (right)),
+                                                                 std::max (t, (int) std::floor (bottom)))
+                    .getIntersection (region);
+            };
+            constexpr float corner = 5.0f;
+            inner.whole = { span (shape.getX(), y + corner, shape.getRight(), y + hc - corner),
+                            span (shape.getX() + corner, y, shape.getRight() - corner, y + hc) };
+        }
+        drawClipWaveform (g, clip, a, inner);
+    }
 
     g.setColour (colour.brighter (0.4f).withAlpha (0.22f));
     g.fillRect (juce::Rectangle<float> (shape.getX(), a.getY() + a.getHeight() / 2.0f - 0.5f, shape.getWidth(), 1.0f));
@@ -649,6 +677,52 @@ void ClipPainter::paintWaveformColumns (juce::Graphics& g, const Clip& clip, juc
         }
     };
 
+    // A column the clip region shows whole is blended into the picture's pixels as the
+    // renderer blends a rectangle: its partly covered end pixels at their share of 256,
+    // the others whole. The rectangle is moved to the picture as the renderer moves it.
+    const auto direct = frame.pixels != nullptr && frame.pixels->pixelFormat == juce::Image::RGB
+                        && (! frame.whole[0].isEmpty() || ! frame.whole[1].isEmpty());
+    const auto ink = frame.wholeInk.getPixelARGB();
+    const auto shift = (-frame.pixelsOrigin).toFloat();
+    const auto writeColumn = [&] (juce::Rectangle<float> column)
+    {
+        const auto moved = column + shift;
+        const auto top = juce::roundToInt (256.0f * moved.getY()), bottom = juce::roundToInt (256.0f * moved.getBottom());
+        if (bottom <= top)
+            return false;
+
+        const auto x = (int) column.getX();
+        const auto pixelRows = juce::Range<int> (top >> 8, (bottom + 255) >> 8) + frame.pixelsOrigin.y;
+        const auto inside = [&] (juce::Rectangle<int> r)
+        {
+            return x >= r.getX() && x < r.getRight() && pixelRows.getStart() >= r.getY() && pixelRows.getEnd() <= r.getBottom();
+        };
+        if (! inside (frame.whole[0]) && ! inside (frame.whole[1]))
+            return false;
+
+        const auto px = x - frame.pixelsOrigin.x;
+        const auto blend = [&] (int row, int level)
+        {
+            if (level <= 0)
+                return;
+            auto* pixel = reinterpret_cast<juce::PixelRGB*> (frame.pixels->getPixelPointer (px, row));
+            if (level >= 255)
+                pixel->blend (ink);
+            else
+                pixel->blend (ink, (juce::uint32) level);
+        };
+        if ((top >> 8) == (bottom >> 8))
+        {
+            blend (top >> 8, bottom - top);
+            return true;
+        }
+        blend (top >> 8, (top & 255) == 0 ? 255 : 255 - (top & 255));
+        for (auto row = (top >> 8) + 1; row < (bottom >> 8); ++row)
+            blend (row, 255);
+        blend (bottom >> 8, bottom & 255);
+        return true;
+    };
+
     for (int i = first; i < last; ++i)
     {
         const auto s0 = frame.sampleAt ((double) i) - (double) clip.start + (double) clip.offset;
@@ -689,7 +763,9 @@ void ClipPainter::paintWaveformColumns (juce::Graphics& g, const Clip& clip, juc
 
         const auto y1 = centre - juce::jlimit (-1.0f, 1.0f, gain * hi) * k;
         const auto y2 = centre - juce::jlimit (-1.0f, 1.0f, gain * lo) * k;
-        g.fillRect (juce::Rectangle<float> ((float) i, y1, 1.0f, std::max (y2 - y1, 1.0f)));
+        const juce::Rectangle<float> column ((float) i, y1, 1.0f, std::max (y2 - y1, 1.0f));
+        if (! direct || ! writeColumn (column))
+            g.fillRect (column);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <vector>
@@ -27,6 +28,16 @@ struct LaneFrame
     juce::Rectangle<float> extent;
     /** The view's lane edges in this frame: labels that cling to them are drawn there. */
     float laneLeft = 0.0f, laneRight = 0.0f;
+    /** The RGB picture this paint fills, when its clip region is one rectangle; a point
+        (x, y) of the frame is its pixel (x, y) - pixelsOrigin. Waveform columns that the
+        clip region shows whole are written there straight, as the renderer would blend them. */
+    const juce::Image::BitmapData* pixels = nullptr;
+    juce::Point<int> pixelsOrigin;
+    /** Where the clip region shows every pixel whole (frame coordinates), and the colour
+        the waveform is drawn in: set by a clip's block for its waveform, as two rectangles
+        that keep clear of its rounded corners. */
+    std::array<juce::Rectangle<int>, 2> whole {};
+    juce::Colour wholeInk;
 
     float x (double sample) const { return (float) ((sample - sampleOrigin) / samplesPerPixel + pixelOrigin); }
     /** The sample at the left edge of column px. */

@@ -255,7 +255,7 @@ LaneFrame LaneLayer::tileFrame (const RowPicture& picture, juce::int64 tile) con
 }
 
 void LaneLayer::paintTile (RowPicture& picture, const Row& row, juce::int64 tile, bool withOverlays,
-                           const juce::RectangleList<int>& bands)
+                           const juce::RectangleList<int>& bands, bool keepNext)
 {
     const auto slots = (juce::int64) picture.slots.size();
     const auto slot = tile - floorDiv (tile, slots) * slots;
@@ -264,7 +264,8 @@ void LaneLayer::paintTile (RowPicture& picture, const Row& row, juce::int64 tile
     const auto frame = tileFrame (picture, tile);
 
     // A shape reaching past the clip region is filled to 1/256 px short of its edge: the
-    // region takes in the next column, kept aside and put back, so tiles meet seamlessly.
+    // region takes in the next column, kept aside and put back (unless the next tile is
+    // painted whole right after), so tiles meet seamlessly.
     // Above and below, the region cuts shapes exactly: bands come out as the whole tile.
     const auto whole = bands.isEmpty();
     juce::RectangleList<int> region;
@@ -298,19 +299,30 @@ void LaneLayer::paintTile (RowPicture& picture, const Row& row, juce::int64 tile
                 copy (pixels.getLinePointer (y), nextColumn.data() + size * (size_t) y);
     };
 
-    copyColumn (true);
+    if (keepNext)
+        copyColumn (true);
     {
-        juce::Graphics pg (picture.image);
-        pg.setOrigin ({ 0, -row.shown.getY() });
-        pg.reduceClipRegion (region);
-        painter.paintLaneRow (pg, row.index, frame);
-        if (withOverlays)
+        // Each rectangle of the region is painted by itself, its clip region one rectangle:
+        // waveforms go straight into the pixels, the same in bands as in a whole tile.
+        const juce::Image::BitmapData pixels (picture.image, juce::Image::BitmapData::readWrite);
+        auto painted = frame;
+        painted.pixels = &pixels;
+        painted.pixelsOrigin = { 0, row.shown.getY() };
+        for (auto area : region)
         {
-            painter.paintAutomationOverlay (pg, row.index, frame);
-            painter.paintTimeRanges (pg, frame);
+            juce::Graphics pg (picture.image);
+            pg.setOrigin ({ 0, -row.shown.getY() });
+            pg.reduceClipRegion (area);
+            painter.paintLaneRow (pg, row.index, painted);
+            if (withOverlays)
+            {
+                painter.paintAutomationOverlay (pg, row.index, frame);
+                painter.paintTimeRanges (pg, frame);
+            }
         }
     }
-    copyColumn (false);
+    if (keepNext)
+        copyColumn (false);
 
     picture.slots[(size_t) slot] = tile;
     picture.stale[(size_t) slot].clear();
@@ -401,13 +413,16 @@ void LaneLayer::drawRow (juce::Graphics& g, const Row& row, bool withOverlays)
             }
     }
 
+    // A tile's spare column is the next slot's first, which the next tile painted whole
+    // covers: reading and putting it back costs a cache miss a pixel row.
     for (auto tile = firstTile; tile < endTile; ++tile)
     {
         const auto slot = (size_t) slotOf (tile);
+        const auto nextPaintedWhole = tile + 1 < endTile && slot + 1 < slots && picture.slots[slot + 1] != tile + 1;
         if (picture.slots[slot] != tile)
-            paintTile (picture, row, tile, withOverlays, {});
+            paintTile (picture, row, tile, withOverlays, {}, ! nextPaintedWhole);
         else if (! picture.stale[slot].isEmpty())
-            paintTile (picture, row, tile, withOverlays, picture.stale[slot]);
+            paintTile (picture, row, tile, withOverlays, picture.stale[slot], true);
     }
 
     // Consecutive tiles lie in consecutive slots but where the ring wraps: one or two copies.

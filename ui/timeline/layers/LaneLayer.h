@@ -109,9 +109,10 @@ private:
         only those changed, and takes up instead a kept one that shows the row at the new
         ones; drops the kept ones when the row shows something else. */
     void swapScale (RowPicture& picture, const Row& row, int phase, juce::Rectangle<int> size);
-    /** Paints tile number `tile` of row into its slot, or only bands (picture rows) of it. */
+    /** Paints tile number `tile` of row into its slot, or only bands (picture rows) of it;
+        keepNext keeps the column right of it as it was. */
     void paintTile (RowPicture& picture, const Row& row, juce::int64 tile, bool withOverlays,
-                    const juce::RectangleList<int>& bands);
+                    const juce::RectangleList<int>& bands, bool keepNext);
     /** The frame in which tile number `tile` of a row picture is painted. */
     LaneFrame tileFrame (const RowPicture& picture, juce::int64 tile) const;
 

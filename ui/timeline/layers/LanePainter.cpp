@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace vesk
 {
@@ -40,6 +41,28 @@ juce::String cueLabel (const AdrCue& cue)
 }
 } // namespace
 
+// An opaque colour over whole pixels, set straight into the picture's pixels as the
+// renderer sets them; false, drawing nothing, when the frame has no picture or the area
+// is not whole pixels.
+static bool fillPixels (juce::Graphics& g, const LaneFrame& frame, juce::Rectangle<float> area, juce::Colour colour)
+{
+    if (frame.pixels == nullptr || frame.pixels->pixelFormat != juce::Image::RGB || ! colour.isOpaque()
+        || area.toNearestInt().toFloat() != area)
+        return false;
+
+    const auto shown = area.toNearestInt().getIntersection (g.getClipBounds()) - frame.pixelsOrigin;
+    if (shown.isEmpty())
+        return true;
+
+    const auto stride = (size_t) frame.pixels->pixelStride;
+    auto* first = frame.pixels->getPixelPointer (shown.getX(), shown.getY());
+    for (int x = 0; x < shown.getWidth(); ++x)
+        reinterpret_cast<juce::PixelRGB*> (first + stride * (size_t) x)->set (colour.getPixelARGB());
+    for (int y = shown.getY() + 1; y < shown.getBottom(); ++y)
+        std::memcpy (frame.pixels->getPixelPointer (shown.getX(), y), first, stride * (size_t) shown.getWidth());
+    return true;
+}
+
 juce::String LanePainter::emptySessionHint()
 {
     return TRANS ("Trascina qui i file audio o un video oppure usa File > Importa audio (Ctrl + I)");
@@ -61,8 +84,10 @@ void LanePainter::paintLaneBackground (juce::Graphics& g, int i, const LaneFrame
     const auto h = view.trackHeight (i);
 
     const juce::Rectangle<float> row (wh, (float) y, width, (float) h);
-    g.setColour (i % 2 == 0 ? c.lane : c.laneAlt);
-    g.fillRect (row);
+    const auto ground = i % 2 == 0 ? c.lane : c.laneAlt;
+    g.setColour (ground);
+    if (! fillPixels (g, frame, row, ground))
+        g.fillRect (row);
 
     if (track.frozen != nullptr)
     {
