@@ -117,6 +117,7 @@ public:
 
     double getSamplesPerPixel() const noexcept { return samplesPerPixel; }
     double getViewStart() const noexcept { return viewStart; }
+    int getScrollY() const noexcept { return scrollY; }
     Tool getTool() const noexcept { return tool; }
     juce::uint8 getHeaderControls() const noexcept { return headerControls; }
     /** True while Time Warp anchors wait to be applied or cancelled. */

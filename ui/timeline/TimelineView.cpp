@@ -28,7 +28,7 @@ TimelineView::TimelineView (Project& p, AudioEngine& e)
       dialogBoxes (std::make_unique<TimelineDialogs> (*this)),
       contextMenus (std::make_unique<TimelineMenus> (*this)),
       hover (std::make_unique<Hover> (*this)),
-      seenRevision (p.revisions().latest())
+      changedRows (p.revisions().latest())
 {
     setWantsKeyboardFocus (true);
 
@@ -308,57 +308,13 @@ void TimelineView::forgetGoneTracks()
         it = present.count (it->first) > 0 ? std::next (it) : laneLayouts.erase (it);
 }
 
-TimelineView::Surroundings TimelineView::surroundings() const
-{
-    Surroundings now;
-    const auto& tracks = project.session().tracks;
-    now.rows.reserve (tracks.size() * 4 + 2);
-    now.rows.push_back (trackAreaTop());
-    now.rows.push_back (contentHeight());
-    auto top = trackAreaTop() - scrollY;
-    for (int i = 0; i < (int) tracks.size(); ++i)
-    {
-        top += groupHeaderHeight (i);
-        const auto h = trackHeight (i);
-        now.rows.insert (now.rows.end(), { tracks[(size_t) i].id, top, h, tracks[(size_t) i].clips.empty() ? 0 : 1 });
-        top += h;
-    }
-
-    const auto& transport = engine.transport;
-    const auto& settings = project.settings();
-    now.view = { viewStart, samplesPerPixel, (double) scrollY, (double) getWidth(), (double) getHeight(),
-                 (double) transport.loopStart(), (double) transport.loopEnd(), transport.isLooping() ? 1.0 : 0.0,
-                 (double) project.selection().currentTrack, settings.rulerTimecode ? 1.0 : 0.0,
-                 (double) settings.tcFormat, (double) settings.tcStart,
-                 (double) reinterpret_cast<std::uintptr_t> (project.session().video.get()) };
-
-    const auto& revisions = project.revisions();
-    now.counters = { revisions.markers(), revisions.cues(), revisions.ranges() };
-    for (auto& track : tracks)
-        now.counters.push_back (revisions.strip (track.id));
-    return now;
-}
-
-juce::RectangleList<int> TimelineView::changedRows (juce::uint64 since) const
-{
-    const auto& tracks = project.session().tracks;
-    const auto area = juce::Rectangle<int> (0, trackAreaTop(), getWidth(), trackAreaHeight());
-    juce::RectangleList<int> rows;
-    for (int i = 0; i < (int) tracks.size(); ++i)
-        if (project.revisions().track (tracks[(size_t) i].id) > since)
-            rows.add (juce::Rectangle<int> (0, trackTop (i), getWidth(), trackHeight (i)).getIntersection (area));
-    return rows;
-}
-
 void TimelineView::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     // A message without a new revision comes from a selection, a job or a load, which
     // the revisions do not count: every row is painted again.
-    const auto since = seenRevision;
-    const auto counted = project.revisions().latest() != since;
+    const auto counted = changedRows.takeRevision (project.revisions().latest());
     if (! counted)
         lanes->forget();
-    seenRevision = project.revisions().latest();
     forgetGoneTracks();
 
     auto whole = ! counted;
@@ -374,10 +330,7 @@ void TimelineView::changeListenerCallback (juce::ChangeBroadcaster*)
 
     // An edit that changed only some tracks' rows (a clip dragged or trimmed)
     // repaints those rows; anything else it moved or showed repaints the view.
-    auto now = surroundings();
-    whole = whole || ! (now == seenSurroundings);
-    seenSurroundings = std::move (now);
-    const auto rows = whole ? juce::RectangleList<int>() : changedRows (since);
+    const auto rows = changedRows.rowsToRepaint (*this, whole);
     if (rows.isEmpty())
     {
         repaint();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/timeline/ChangedRows.h"
 #include "ui/timeline/TimelineContext.h"
 #include "ui/timeline/layers/HeaderLayer.h"
 
@@ -203,25 +204,7 @@ private:
     std::unique_ptr<TimelineDialogs> dialogBoxes;
     std::unique_ptr<TimelineMenus> contextMenus;
     std::unique_ptr<Hover> hover;
-    /** The newest revision the last change message found: a change message that finds it
-        again changed something no revision counts. */
-    juce::uint64 seenRevision = 0;
-
-    /** What the last change message found beside the tracks' own revisions: the rows'
-        places, the view and what lies over the rows. While it stays the same, an edit
-        shows only in the rows of the tracks it changed. */
-    struct Surroundings
-    {
-        std::vector<int> rows;             // id, top, height and whether it has clips, a track after another
-        std::vector<double> view;          // zoom, scroll, size, loop, the ruler's settings
-        std::vector<juce::uint64> counters;   // markers, cues, ranges and strips
-        bool operator== (const Surroundings& o) const { return rows == o.rows && view == o.view && counters == o.counters; }
-    };
-    Surroundings seenSurroundings;
-    Surroundings surroundings() const;
-    /** The rows of the tracks whose revision rose past `since` (header and lane), or nothing
-        when something else they show changed too. */
-    juce::RectangleList<int> changedRows (juce::uint64 since) const;
+    ChangedRows changedRows;
 
     /** The project's selected clips become exactly this one. */
     void selectClipAlone (juce::int64 clipId);
