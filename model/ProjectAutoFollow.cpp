@@ -1,6 +1,7 @@
 #include "model/Automation.h"
 #include "model/ProjectClips.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace vesk
@@ -49,6 +50,23 @@ void ProjectClips::followAutomation (const AutoFollow& snapshot)
 
 void ProjectClips::moveAutomationWithClips (const AutoFollow& snapshot, const std::vector<ClipMove>& moves)
 {
+    moveAutomation (snapshot, moves, nullptr);
+}
+
+std::vector<int> ProjectClips::dragAutomationWithClips (AutoFollow& snapshot, const std::vector<ClipMove>& moves)
+{
+    auto written = moveAutomation (snapshot, moves, &snapshot.written);
+    snapshot.written.clear();
+    for (auto& m : moves)
+        for (auto t : { m.fromTrack, m.toTrack })
+            if (std::find (written.begin(), written.end(), t) != written.end())
+                snapshot.written.push_back (t);
+    return written;
+}
+
+std::vector<int> ProjectClips::moveAutomation (const AutoFollow& snapshot, const std::vector<ClipMove>& moves,
+                                               const std::vector<int>* restore)
+{
     const int count = (int) std::min (context.session.tracks.size(), snapshot.trackLanes.size());
     const auto second = (juce::int64) context.session.sampleRate;
 
@@ -76,12 +94,30 @@ void ProjectClips::moveAutomationWithClips (const AutoFollow& snapshot, const st
         regions.push_back ({ &m, span.from, span.to });
     }
 
+    // The tracks written: every one, or those to put back and those the regions touch.
+    std::vector<int> tracks;
+    if (restore == nullptr)
+    {
+        for (int t = 0; t < count; ++t)
+            tracks.push_back (t);
+    }
+    else
+    {
+        tracks = *restore;
+        for (auto& region : regions)
+            tracks.insert (tracks.end(), { region.move->fromTrack, region.move->toTrack });
+        tracks.erase (std::remove_if (tracks.begin(), tracks.end(), [count] (int t) { return t < 0 || t >= count; }),
+                      tracks.end());
+        std::sort (tracks.begin(), tracks.end());
+        tracks.erase (std::unique (tracks.begin(), tracks.end()), tracks.end());
+    }
+
     std::vector<std::vector<AutoPoint>> working ((size_t) count);
     std::vector<bool> carries (regions.size());
 
     for (int lane = 0; lane < 4; ++lane)
     {
-        for (int t = 0; t < count; ++t)
+        for (auto t : tracks)
             working[(size_t) t] = snapshot.trackLanes[(size_t) t][(size_t) lane];
 
         // Lift the curve out of each old place, pinning the values at its edges.
@@ -147,9 +183,10 @@ void ProjectClips::moveAutomationWithClips (const AutoFollow& snapshot, const st
             sortLane (dest);
         }
 
-        for (int t = 0; t < count; ++t)
+        for (auto t : tracks)
             automationLane (context.session.tracks[(size_t) t], lane) = std::move (working[(size_t) t]);
     }
+    return tracks;
 }
 
 bool ProjectClips::selectionHasAutomation() const
