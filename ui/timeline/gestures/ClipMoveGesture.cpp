@@ -47,7 +47,7 @@ void ClipMoveGesture::step (const juce::MouseEvent& e, int)
     if (clip == nullptr)
         return;
 
-    beginUndoStep();
+    const auto first = beginUndoStep();
     const auto& original = *found;
     const auto delta = (juce::int64) std::llround ((e.getPosition().x - downPos.x) * view.samplesPerPixel);
     const auto s0 = original.start, o0 = original.offset, l0 = original.length;
@@ -113,17 +113,37 @@ void ClipMoveGesture::step (const juce::MouseEvent& e, int)
         view.requestRepaint();
     }
 
+    // The tracks this step changes: where the clips were and are, and the lanes written.
+    std::vector<int> changed;
+    const auto& tracks = project.session().tracks;
+    const auto note = [&] (int index) {
+        if (juce::isPositiveAndBelow (index, (int) tracks.size()))
+            changed.push_back (tracks[(size_t) index].id);
+    };
+
     std::vector<ProjectClips::ClipMove> moves;
     moves.reserve (clips.size());
     for (auto& o : clips)
     {
+        int before = -1;
+        if (project.findClip (o.clipId, &before) == nullptr)
+            continue;
+
         project.clips().dragClip (o.clipId, o.trackIndex + k, o.start + d);
         int now = -1;
         if (const auto* moved = project.findClip (o.clipId, &now))
             moves.push_back ({ o.clipId, o.trackIndex, o.start, o.start + o.length, now, moved->start });
+        note (before);
+        note (now);
     }
-    project.clips().moveAutomationWithClips (autoFollow, moves);
-    project.commit();
+    for (auto index : project.clips().dragAutomationWithClips (autoFollow, moves))
+        note (index);
+
+    // The first step compares every track, catching what changed before the press.
+    if (first)
+        project.commit();
+    else
+        project.commitTracks (changed);
 }
 
 void ClipMoveGesture::release (const juce::MouseEvent&)
