@@ -112,13 +112,17 @@ std::vector<int> ProjectClips::moveAutomation (const AutoFollow& snapshot, const
         tracks.erase (std::unique (tracks.begin(), tracks.end()), tracks.end());
     }
 
-    std::vector<std::vector<AutoPoint>> working ((size_t) count);
+    // The lanes are rewritten in place: a copy into a lane keeps the lane's memory.
+    auto& sessionTracks = context.session.tracks;
+    const auto laneOf = [&sessionTracks] (int t, int lane) -> std::vector<AutoPoint>& {
+        return automationLane (sessionTracks[(size_t) t], lane);
+    };
     std::vector<bool> carries (regions.size());
 
     for (int lane = 0; lane < 4; ++lane)
     {
         for (auto t : tracks)
-            working[(size_t) t] = snapshot.trackLanes[(size_t) t][(size_t) lane];
+            laneOf (t, lane) = snapshot.trackLanes[(size_t) t][(size_t) lane];
 
         // Lift the curve out of each old place, pinning the values at its edges.
         for (size_t r = 0; r < regions.size(); ++r)
@@ -129,7 +133,7 @@ std::vector<int> ProjectClips::moveAutomation (const AutoFollow& snapshot, const
             if (! carries[r])
                 continue;
 
-            auto& w = working[(size_t) region.move->fromTrack];
+            auto& w = laneOf (region.move->fromTrack, lane);
             const auto h = automationValueAt (w, region.from);
             const auto g = automationValueAt (w, region.to);
             w.erase (std::remove_if (w.begin(), w.end(),
@@ -155,7 +159,7 @@ std::vector<int> ProjectClips::moveAutomation (const AutoFollow& snapshot, const
             const auto delta = m.toStart - m.fromStart;
             const auto newFrom = std::max<juce::int64> (0, region.from + delta);
             const auto newTo = region.to + delta;
-            auto& dest = working[(size_t) m.toTrack];
+            auto& dest = laneOf (m.toTrack, lane);
             const auto& source = snapshot.trackLanes[(size_t) m.fromTrack][(size_t) lane];
 
             std::vector<std::pair<juce::int64, float>> added;
@@ -182,9 +186,6 @@ std::vector<int> ProjectClips::moveAutomation (const AutoFollow& snapshot, const
                 dest.push_back ({ context.nextPointId++, time, value });
             sortLane (dest);
         }
-
-        for (auto t : tracks)
-            automationLane (context.session.tracks[(size_t) t], lane) = std::move (working[(size_t) t]);
     }
     return tracks;
 }

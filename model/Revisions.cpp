@@ -92,7 +92,11 @@ void Revisions::noteTrack (SeenTrack& seen, const Track& track, std::vector<juce
     if (seen.revision != 0 && seen.selected == trackSelected && seen.selectedClips == selected && sameTrack (seen.track, track))
         return;
 
-    seen = SeenTrack { track, std::move (selected), trackSelected, raise() };
+    // Assigned field by field: the lists seen before keep their memory.
+    seen.track = track;
+    seen.selectedClips = std::move (selected);
+    seen.selected = trackSelected;
+    seen.revision = raise();
 }
 
 bool Revisions::noteChangedTracks (const Sources& sources, const std::set<int>& selectedTracks)
