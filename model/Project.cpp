@@ -58,11 +58,30 @@ void Project::commit()
         return;
     }
 
+    endEdit (nullptr);
+}
+
+void Project::commitTracks (const std::vector<int>& trackIds)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (openEdit != nullptr)
+    {
+        openEdit->commitAtEnd();
+        return;
+    }
+
+    endEdit (&trackIds);
+}
+
+void Project::endEdit (const std::vector<int>* trackIds)
+{
     context.modified = true;
     ++context.editCount;
-    pruneSelection();
+    context.noteChange (trackIds);
+    pruneSelection (trackIds);
     context.revisionsDue = true;
-    publish();
+    publishCopy();
     sendChangeMessage();
 }
 
@@ -75,9 +94,12 @@ const Revisions& Project::revisions() const
         context.revisionsDue = false;
         const auto selectedTracks = selectorPart.selectedTrackIds();
         const auto& chosen = context.selection;
+        const auto changed = context.changedSince (context.revisionsSeenAt);
+        context.revisionsSeenAt = context.changeCount;
         context.revisionCounters.note ({ context.session, selectedTracks, chosen.clips, chosen.currentCue,
                                          { context.settings.exportIn, context.settings.exportOut, chosen.rangeStart,
-                                           chosen.rangeEnd, chosen.rangeFirstTrack, chosen.rangeLastTrack } });
+                                           chosen.rangeEnd, chosen.rangeFirstTrack, chosen.rangeLastTrack },
+                                         changed ? &*changed : nullptr });
     }
     return context.revisionCounters;
 }
@@ -89,6 +111,7 @@ void Project::markModified()
         context.modified = true;
         ++context.editCount;
     }
+    context.noteChange (nullptr);
     context.revisionsDue = true;
     sendChangeMessage();
 }
@@ -103,6 +126,7 @@ void Project::commitViewState()
 {
     context.modified = true;
     ++context.editCount;
+    context.noteChange (nullptr);
     context.revisionsDue = true;
     sendChangeMessage();
 }
@@ -196,14 +220,31 @@ void Project::swapAutoModes (UndoStep& left)
     context.session.autoModesToRestore.clear();
 }
 
-void Project::pruneSelection()
+void Project::pruneSelection() { pruneSelection (nullptr); }
+
+void Project::pruneSelection (const std::vector<int>* trackIds)
 {
+    auto& selected = context.selection.clips;
     std::set<juce::int64> present;
-    for (auto& t : context.session.tracks)
-        for (auto& c : t.clips)
-            if (context.selection.clips.count (c.id) != 0)
-                present.insert (c.id);
-    context.selection.clips.swap (present);
+
+    // The selected clips are looked for on the tracks named first: when all are there,
+    // no other track is read.
+    if (trackIds != nullptr && ! selected.empty())
+        for (auto id : *trackIds)
+            if (const auto* track = findTrack (id))
+                for (auto& c : track->clips)
+                    if (selected.count (c.id) != 0)
+                        present.insert (c.id);
+
+    if (present.size() != selected.size())
+    {
+        present.clear();
+        for (auto& t : context.session.tracks)
+            for (auto& c : t.clips)
+                if (selected.count (c.id) != 0)
+                    present.insert (c.id);
+    }
+    selected.swap (present);
 
     if (findTrack (context.selection.currentTrack) == nullptr && ! context.session.tracks.empty())
         context.selection.currentTrack = context.session.tracks.front().id;
@@ -213,6 +254,12 @@ void Project::publish()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
+    context.noteChange (nullptr);
+    publishCopy();
+}
+
+void Project::publishCopy()
+{
     if (context.links.listener == nullptr)
         return;
 
@@ -221,11 +268,13 @@ void Project::publish()
     // The engine lets a copy go on the message thread one or two publishes later; a copy
     // held by nobody but this list can be rewritten in place with only what changed.
     std::shared_ptr<Session> copy;
+    juce::uint64 copyCount = 0;
     for (auto it = context.recentCopies.begin(); it != context.recentCopies.end(); ++it)
     {
-        if (it->use_count() == 1)
+        if (it->session.use_count() == 1)
         {
-            copy = std::move (*it);
+            copy = std::move (it->session);
+            copyCount = it->changeCount;
             context.recentCopies.erase (it);
             break;
         }
@@ -235,7 +284,8 @@ void Project::publish()
     {
         // Whatever another thread did with the copy happens before the rewrite.
         std::atomic_thread_fence (std::memory_order_acquire);
-        copy->refreshFrom (context.session);
+        const auto changed = context.changedSince (copyCount);
+        copy->refreshFrom (context.session, changed ? &*changed : nullptr);
     }
     else
     {
@@ -244,7 +294,7 @@ void Project::publish()
         copy->assignLanes (context.laneScratch);
     }
 
-    context.recentCopies.push_back (copy);
+    context.recentCopies.push_back ({ copy, context.changeCount });
     if (context.recentCopies.size() > ProjectContext::maxRecentCopies)
         context.recentCopies.erase (context.recentCopies.begin());
 

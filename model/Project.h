@@ -167,6 +167,11 @@ public:
     // The edit frame. Inside an open EditScope, pushUndo() and commit() join the scope.
     void pushUndo() override;
     void commit() override;
+    /** Ends an edit that changed the clips and automation of the tracks with these ids
+        and nothing else of the session (a drag's step, which knows what it moved): as
+        commit(), but the selection's repair, the published copy and the revisions look
+        at these tracks only. Inside an open EditScope, as commit(). */
+    void commitTracks (const std::vector<int>& trackIds);
     void markModified() override;
     void commitViewState() override;
     void undo();
@@ -227,6 +232,11 @@ private:
 
     /** Pushes the undo copy of the session as it is now. */
     void pushUndoCopy() override;
+
+    /** The end of an edit outside any scope; trackIds as noteChange's. */
+    void endEdit (const std::vector<int>* trackIds);
+    void pruneSelection (const std::vector<int>* trackIds);
+    void publishCopy();
 
     void announceChange() override { sendChangeMessage(); }
 

@@ -1,6 +1,7 @@
 #include "model/Automation.h"
 #include "model/ProjectClips.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace vesk
@@ -49,6 +50,23 @@ void ProjectClips::followAutomation (const AutoFollow& snapshot)
 
 void ProjectClips::moveAutomationWithClips (const AutoFollow& snapshot, const std::vector<ClipMove>& moves)
 {
+    moveAutomation (snapshot, moves, nullptr);
+}
+
+std::vector<int> ProjectClips::dragAutomationWithClips (AutoFollow& snapshot, const std::vector<ClipMove>& moves)
+{
+    auto written = moveAutomation (snapshot, moves, &snapshot.written);
+    snapshot.written.clear();
+    for (auto& m : moves)
+        for (auto t : { m.fromTrack, m.toTrack })
+            if (std::find (written.begin(), written.end(), t) != written.end())
+                snapshot.written.push_back (t);
+    return written;
+}
+
+std::vector<int> ProjectClips::moveAutomation (const AutoFollow& snapshot, const std::vector<ClipMove>& moves,
+                                               const std::vector<int>* restore)
+{
     const int count = (int) std::min (context.session.tracks.size(), snapshot.trackLanes.size());
     const auto second = (juce::int64) context.session.sampleRate;
 
@@ -76,13 +94,35 @@ void ProjectClips::moveAutomationWithClips (const AutoFollow& snapshot, const st
         regions.push_back ({ &m, span.from, span.to });
     }
 
-    std::vector<std::vector<AutoPoint>> working ((size_t) count);
+    // The tracks written: every one, or those to put back and those the regions touch.
+    std::vector<int> tracks;
+    if (restore == nullptr)
+    {
+        for (int t = 0; t < count; ++t)
+            tracks.push_back (t);
+    }
+    else
+    {
+        tracks = *restore;
+        for (auto& region : regions)
+            tracks.insert (tracks.end(), { region.move->fromTrack, region.move->toTrack });
+        tracks.erase (std::remove_if (tracks.begin(), tracks.end(), [count] (int t) { return t < 0 || t >= count; }),
+                      tracks.end());
+        std::sort (tracks.begin(), tracks.end());
+        tracks.erase (std::unique (tracks.begin(), tracks.end()), tracks.end());
+    }
+
+    // The lanes are rewritten in place: a copy into a lane keeps the lane's memory.
+    auto& sessionTracks = context.session.tracks;
+    const auto laneOf = [&sessionTracks] (int t, int lane) -> std::vector<AutoPoint>& {
+        return automationLane (sessionTracks[(size_t) t], lane);
+    };
     std::vector<bool> carries (regions.size());
 
     for (int lane = 0; lane < 4; ++lane)
     {
-        for (int t = 0; t < count; ++t)
-            working[(size_t) t] = snapshot.trackLanes[(size_t) t][(size_t) lane];
+        for (auto t : tracks)
+            laneOf (t, lane) = snapshot.trackLanes[(size_t) t][(size_t) lane];
 
         // Lift the curve out of each old place, pinning the values at its edges.
         for (size_t r = 0; r < regions.size(); ++r)
@@ -93,7 +133,7 @@ void ProjectClips::moveAutomationWithClips (const AutoFollow& snapshot, const st
             if (! carries[r])
                 continue;
 
-            auto& w = working[(size_t) region.move->fromTrack];
+            auto& w = laneOf (region.move->fromTrack, lane);
             const auto h = automationValueAt (w, region.from);
             const auto g = automationValueAt (w, region.to);
             w.erase (std::remove_if (w.begin(), w.end(),
@@ -119,7 +159,7 @@ void ProjectClips::moveAutomationWithClips (const AutoFollow& snapshot, const st
             const auto delta = m.toStart - m.fromStart;
             const auto newFrom = std::max<juce::int64> (0, region.from + delta);
             const auto newTo = region.to + delta;
-            auto& dest = working[(size_t) m.toTrack];
+            auto& dest = laneOf (m.toTrack, lane);
             const auto& source = snapshot.trackLanes[(size_t) m.fromTrack][(size_t) lane];
 
             std::vector<std::pair<juce::int64, float>> added;
@@ -146,10 +186,8 @@ void ProjectClips::moveAutomationWithClips (const AutoFollow& snapshot, const st
                 dest.push_back ({ context.nextPointId++, time, value });
             sortLane (dest);
         }
-
-        for (int t = 0; t < count; ++t)
-            automationLane (context.session.tracks[(size_t) t], lane) = std::move (working[(size_t) t]);
     }
+    return tracks;
 }
 
 bool ProjectClips::selectionHasAutomation() const

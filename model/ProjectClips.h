@@ -45,6 +45,8 @@ public:
 
         std::vector<std::array<std::vector<AutoPoint>, 4>> trackLanes;   // volume, pan, send A, send B
         std::vector<ClipSpan> clipSpans;
+        /** The tracks (indices) whose lanes the last dragAutomationWithClips wrote. */
+        std::vector<int> written;
     };
 
     struct ClipMove
@@ -61,6 +63,12 @@ public:
     /** Moves the clip so that its sync point falls on target. */
     bool alignClipSync (juce::int64 id, juce::int64 target);
     void moveAutomationWithClips (const AutoFollow& snapshot, const std::vector<ClipMove>& moves);
+    /** moveAutomationWithClips for a drag, which moves the same clips from one snapshot
+        again and again: the lanes put back from the snapshot are only those the last call
+        wrote (noted in the snapshot) and those the moves touch, so every other track's
+        lanes must still be the snapshot's. Returns the indices of the tracks whose lanes
+        it wrote. */
+    std::vector<int> dragAutomationWithClips (AutoFollow& snapshot, const std::vector<ClipMove>& moves);
     bool selectionHasAutomation() const;
 
     // Deleting and duplicating clips
@@ -120,6 +128,11 @@ private:
     explicit ProjectClips (ProjectContext& c) noexcept : context (c) {}
 
     ProjectContext& context;
+
+    /** The lanes of the tracks listed in `restore` (every track for nullptr) put back from
+        the snapshot, the moves' automation carried; returns the tracks it wrote. */
+    std::vector<int> moveAutomation (const AutoFollow& snapshot, const std::vector<ClipMove>& moves,
+                                     const std::vector<int>* restore);
 
     JUCE_DECLARE_NON_COPYABLE (ProjectClips)
 };

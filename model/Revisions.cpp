@@ -87,29 +87,58 @@ void Revisions::raiseStrip (int stripId)
     strips[stripId].revision = raise();
 }
 
+void Revisions::noteTrack (SeenTrack& seen, const Track& track, std::vector<juce::int64> selected, bool trackSelected)
+{
+    if (seen.revision != 0 && seen.selected == trackSelected && seen.selectedClips == selected && sameTrack (seen.track, track))
+        return;
+
+    // Assigned field by field: the lists seen before keep their memory.
+    seen.track = track;
+    seen.selectedClips = std::move (selected);
+    seen.selected = trackSelected;
+    seen.revision = raise();
+}
+
+bool Revisions::noteChangedTracks (const Sources& sources, const std::set<int>& selectedTracks)
+{
+    const auto& session = sources.session;
+    if (sources.changedTracks == nullptr || session.tracks.size() != tracks.size()
+        || selectedTracks != seenTrackSelection || sources.selectedClips != seenClipSelection)
+        return false;
+
+    for (auto& track : session.tracks)
+        if (tracks.count (track.id) == 0)
+            return false;
+
+    // The other tracks and the selection are as the last call saw them.
+    const auto& changed = *sources.changedTracks;
+    for (auto& track : session.tracks)
+        if (std::find (changed.begin(), changed.end(), track.id) != changed.end())
+            noteTrack (tracks[track.id], track, selectedOf (track, sources.selectedClips), selectedTracks.count (track.id) > 0);
+    return true;
+}
+
 void Revisions::note (const Sources& sources)
 {
     const auto& session = sources.session;
 
     const std::set<int> selectedTracks (sources.selectedTracks.begin(), sources.selectedTracks.end());
 
-    std::map<int, SeenTrack> now;
-    for (auto& track : session.tracks)
+    if (! noteChangedTracks (sources, selectedTracks))
     {
-        auto selected = selectedOf (track, sources.selectedClips);
-        const auto trackSelected = selectedTracks.count (track.id) > 0;
-        auto seen = tracks.find (track.id);
-
-        if (seen != tracks.end() && seen->second.selected == trackSelected && seen->second.selectedClips == selected
-            && sameTrack (seen->second.track, track))
+        std::map<int, SeenTrack> now;
+        for (auto& track : session.tracks)
         {
-            now.emplace (track.id, std::move (seen->second));
-            continue;
+            auto seen = tracks.find (track.id);
+            auto& kept = now[track.id];
+            if (seen != tracks.end())
+                kept = std::move (seen->second);
+            noteTrack (kept, track, selectedOf (track, sources.selectedClips), selectedTracks.count (track.id) > 0);
         }
-
-        now.emplace (track.id, SeenTrack { track, std::move (selected), trackSelected, raise() });
+        tracks = std::move (now);
+        seenClipSelection = sources.selectedClips;
+        seenTrackSelection = selectedTracks;
     }
-    tracks = std::move (now);
 
     // A track's strip changed outside StripControl (a preset, a snapshot, an undo).
     for (auto& track : session.tracks)

@@ -57,6 +57,9 @@ public:
         const std::set<juce::int64>& selectedClips;
         int currentCue = 0;
         Ranges ranges;
+        /** The ids of the tracks changed since the last call, when the edits named them
+            (model/ProjectContext.h); nullptr when any may have changed. */
+        const std::vector<int>* changedTracks = nullptr;
     };
 
     /** Raises the counter of each part that differs from what the last call saw. */
@@ -79,7 +82,14 @@ private:
 
     juce::uint64 raise() noexcept { return ++counter; }
 
+    /** Compares the session's tracks with those seen; true when it could do so reading
+        only the changed tracks (the same tracks and selection as the last call). */
+    bool noteChangedTracks (const Sources& now, const std::set<int>& selectedTracks);
+    void noteTrack (SeenTrack& seen, const Track& track, std::vector<juce::int64> selected, bool trackSelected);
+
     std::map<int, SeenTrack> tracks;
+    std::set<juce::int64> seenClipSelection;
+    std::set<int> seenTrackSelection;
     std::map<int, SeenStrip> strips;
     std::vector<Marker> seenMarkers;
     std::vector<AdrCue> seenCues;

@@ -262,7 +262,7 @@ void refreshTrack (Track& to, const Track& from, DeriveScratch& scratch)
 
 static_assert (sizeof (Session) == 256, "a new field of Session must be copied in refreshFrom");
 
-void Session::refreshFrom (const Session& source)
+void Session::refreshFrom (const Session& source, const std::vector<int>* changedTracks)
 {
     sampleRate = source.sampleRate;
     trackGroups = source.trackGroups;
@@ -276,6 +276,20 @@ void Session::refreshFrom (const Session& source)
 
     DeriveScratch scratch;
     const auto count = source.tracks.size();
+
+    const auto sameTrackIds = [&] {
+        return tracks.size() == count
+            && std::equal (tracks.begin(), tracks.end(), source.tracks.begin(),
+                           [] (const Track& a, const Track& b) { return a.id == b.id; });
+    };
+    if (changedTracks != nullptr && sameTrackIds())
+    {
+        for (size_t i = 0; i < count; ++i)
+            if (std::find (changedTracks->begin(), changedTracks->end(), tracks[i].id) != changedTracks->end())
+                refreshTrack (tracks[i], source.tracks[i], scratch);
+        return;
+    }
+
     if (tracks.size() > count)
         tracks.erase (tracks.begin() + (std::ptrdiff_t) count, tracks.end());
 

@@ -69,8 +69,10 @@ struct Session
     /** Makes this session what a copy of source with crossfades and lanes computed would
         be, rewriting only what differs: a track whose clips are unchanged keeps its clip
         list with their lanes and crossfades. For the project's recycled published copies,
-        which nobody else holds. */
-    void refreshFrom (const Session& source);
+        which nobody else holds. When changedTracks names (by id) every track that changed
+        since this copy was last made like source, and the tracks are the same ones in the
+        same order, only those are read. */
+    void refreshFrom (const Session& source, const std::vector<int>* changedTracks = nullptr);
 
     /** True when any strip (master, aux buses, group buses, then the tracks) holds an
         external plug-in that is not bypassed. Not for the audio thread. */

@@ -24,6 +24,26 @@ std::vector<ClipOriginal> captureClipOriginals (const Project& project, juce::in
     return originals;
 }
 
+namespace
+{
+// A clip looked for on the likely tracks first, then on every track as findClip does.
+const Clip* findDragged (const Project& project, juce::int64 id, std::initializer_list<int> likely, int& trackIndex)
+{
+    const auto& tracks = project.session().tracks;
+    for (auto t : likely)
+        if (juce::isPositiveAndBelow (t, (int) tracks.size()))
+            for (auto& c : tracks[(size_t) t].clips)
+                if (c.id == id)
+                {
+                    trackIndex = t;
+                    return &c;
+                }
+
+    trackIndex = -1;
+    return project.findClip (id, &trackIndex);
+}
+} // namespace
+
 ClipMoveGesture::ClipMoveGesture (TimelineContext& v, juce::Point<int> down, juce::int64 grabbedClip)
     : TimelineGesture (v, Mode::moveClips, down, { 3, true }), grabbed (grabbedClip)
 {
@@ -43,11 +63,12 @@ void ClipMoveGesture::step (const juce::MouseEvent& e, int)
     if (found == clips.end())
         return;
 
-    const auto* clip = project.findClip (grabbed);
+    int grabbedTrack = -1;
+    const auto* clip = findDragged (project, grabbed, { found->trackIndex }, grabbedTrack);
     if (clip == nullptr)
         return;
 
-    beginUndoStep();
+    const auto first = beginUndoStep();
     const auto& original = *found;
     const auto delta = (juce::int64) std::llround ((e.getPosition().x - downPos.x) * view.samplesPerPixel);
     const auto s0 = original.start, o0 = original.offset, l0 = original.length;
@@ -113,17 +134,37 @@ void ClipMoveGesture::step (const juce::MouseEvent& e, int)
         view.requestRepaint();
     }
 
+    // The tracks this step changes: where the clips were and are, and the lanes written.
+    std::vector<int> changed;
+    const auto& tracks = project.session().tracks;
+    const auto note = [&] (int index) {
+        if (juce::isPositiveAndBelow (index, (int) tracks.size()))
+            changed.push_back (tracks[(size_t) index].id);
+    };
+
     std::vector<ProjectClips::ClipMove> moves;
     moves.reserve (clips.size());
     for (auto& o : clips)
     {
+        int before = -1;
+        if (findDragged (project, o.clipId, { o.trackIndex + k, o.trackIndex }, before) == nullptr)
+            continue;
+
         project.clips().dragClip (o.clipId, o.trackIndex + k, o.start + d);
         int now = -1;
-        if (const auto* moved = project.findClip (o.clipId, &now))
+        if (const auto* moved = findDragged (project, o.clipId, { o.trackIndex + k, before }, now))
             moves.push_back ({ o.clipId, o.trackIndex, o.start, o.start + o.length, now, moved->start });
+        note (before);
+        note (now);
     }
-    project.clips().moveAutomationWithClips (autoFollow, moves);
-    project.commit();
+    for (auto index : project.clips().dragAutomationWithClips (autoFollow, moves))
+        note (index);
+
+    // The first step compares every track, catching what changed before the press.
+    if (first)
+        project.commit();
+    else
+        project.commitTracks (changed);
 }
 
 void ClipMoveGesture::release (const juce::MouseEvent&)

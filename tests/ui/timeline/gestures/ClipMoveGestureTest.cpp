@@ -1,10 +1,12 @@
 // The clip move as mouse events on the timeline: its threshold and one undo step, the
-// limits it keeps, the new-track hint, the shuffle release and Escape.
+// limits it keeps, the new-track hint, the shuffle release and Escape, and the tracks
+// each step says it changed.
 
 #include "support/TimelineMouseFixture.h"
 #include "support/ProjectTestAccess.h"
 
 #include "model/EditMode.h"
+#include "model/Revisions.h"
 #include "ui/timeline/gestures/ClipMoveGesture.h"
 
 #include <algorithm>
@@ -156,4 +158,43 @@ TEST_F (ClipMove, ShuffleReleasePushesLaterClipsRight)
     EXPECT_EQ (undoDepth(), depth + 1);
     project->undo();
     EXPECT_EQ (find (b).start, 4 * second);
+}
+
+TEST_F (ClipMove, EachStepRaisesTheRevisionsOfEveryTrackItChanged)
+{
+    // The steps after the first name the tracks they changed, and the revisions read only
+    // those: counters that compare every track must move on the same tracks.
+    const auto a = clip (0, 2.0, 1.0), b = clip (1, 2.0, 1.0), c = clip (2, 6.0, 1.0);
+    for (int t = 0; t < 4; ++t)
+        for (int i = 0; i < 20; ++i)
+            track (t).volAuto.push_back ({ fieldsOf (*project).nextPointId++, (juce::int64) i * second / 2, (float) -((i + t) % 5) });
+    project->selector().setSelectedClips ({ a, b, c });
+    project->commit();
+
+    Revisions everyTrack;
+    const auto read = [&]
+    {
+        const auto selected = project->selector().selectedTrackIds();
+        everyTrack.note ({ project->session(), selected, project->selection().clips });
+        std::vector<std::pair<juce::uint64, juce::uint64>> counters;
+        for (auto& t : project->session().tracks)
+            counters.emplace_back (project->revisions().track (t.id), everyTrack.track (t.id));
+        return counters;
+    };
+
+    const auto from = body (a);
+    press (from);
+    for (auto to : { shifted (from, 10), shifted (from, 20, 96), shifted (from, 30, 192), shifted (from, 30, 96),
+                     shifted (from, -20), shifted (from, -20), shifted (from, 60, 96), shifted (from, 5) })
+    {
+        const auto before = read();
+        dragTo (to);
+        const auto after = read();
+        for (size_t t = 0; t < after.size(); ++t)
+            EXPECT_EQ (after[t].first != before[t].first, after[t].second != before[t].second)
+                << "to " << (to - from).toString() << ", track " << t;
+    }
+    release (shifted (from, 5));
+    EXPECT_EQ (rowOf (a), 0);
+    EXPECT_EQ (rowOf (c), 2);
 }
