@@ -85,27 +85,42 @@ struct RepaintAreas : juce::CachedComponentImage
     juce::RectangleList<int> areas;
 };
 
-void timelineDragEvent (benchmark::State& state)
+/** The bench session published to an engine and shown in a timeline of the given size at
+    200 s, its rows 60 px high. */
+struct TimelineRig
 {
+    explicit TimelineRig (int width, int height)
+    {
+        fillSession (p);
+        headerWidth = 264;
+        view = std::make_unique<TimelineView> (p, engine);
+        view->stopTimer();
+        view->setSize (width, height);
+        for (auto& track : fieldsOf (p).session.tracks)
+            track.live->view.height = 60;
+        TimelineView::TestSeam::viewStart (*view) = 48000.0 * 200;
+    }
+
+    /** Selects clips 101 of tracks 1, 2 and 3; the one on track 2 is the one grabbed. */
+    void selectThreeClips()
+    {
+        const auto& tracks = p.session().tracks;
+        p.selector().setSelectedClips ({ tracks[1].clips[101].id, tracks[2].clips[101].id, tracks[3].clips[101].id });
+    }
+
     juce::AudioFormatManager formats;
     AudioEngine engine;
-    bench::Published listener ([&] (std::shared_ptr<const Session> s) { engine.setSession (std::move (s)); });
-    Project p (formats, 48000.0, ProjectLinks { &listener, nullptr, nullptr });
-    fillSession (p);
+    bench::Published listener { [this] (std::shared_ptr<const Session> s) { engine.setSession (std::move (s)); } };
+    Project p { formats, 48000.0, ProjectLinks { &listener, nullptr, nullptr } };
+    std::unique_ptr<TimelineView> view;
+};
 
-    headerWidth = 264;
-    TimelineView view (p, engine);
-    view.stopTimer();
-    view.setSize (1920, 1080);
-    for (auto& track : fieldsOf (p).session.tracks)
-        track.live->view.height = 60;
-    TimelineView::TestSeam::viewStart (view) = 48000.0 * 200;
-
-    // Clips 101 of tracks 1, 2 and 3, the one on track 2 grabbed
-    const auto& grabbed = p.session().tracks[2].clips[101];
-    p.selector().setSelectedClips ({ p.session().tracks[1].clips[101].id, grabbed.id, p.session().tracks[3].clips[101].id });
-    const auto r = view.clipBounds (2, grabbed);
-    const auto from = r.getCentre().roundToInt();
+void timelineDragEvent (benchmark::State& state)
+{
+    TimelineRig rig (1920, 1080);
+    auto& view = *rig.view;
+    rig.selectThreeClips();
+    const auto from = view.clipBounds (2, rig.p.session().tracks[2].clips[101]).getCentre().roundToInt();
     view.mouseDown (eventAt (view, from));
 
     int step = 0;
@@ -115,22 +130,13 @@ void timelineDragEvent (benchmark::State& state)
     }
     view.mouseUp (eventAt (view, from));
 }
+
 void timelineDragRepaint (benchmark::State& state)
 {
-    juce::AudioFormatManager formats;
-    AudioEngine engine;
-    bench::Published listener ([&] (std::shared_ptr<const Session> s) { engine.setSession (std::move (s)); });
-    Project p (formats, 48000.0, ProjectLinks { &listener, nullptr, nullptr });
-    fillSession (p);
-
     const auto big = state.range (0) == 1;
-    headerWidth = 264;
-    TimelineView view (p, engine);
-    view.stopTimer();
-    view.setSize (big ? 3840 : 1920, big ? 2160 : 1080);
-    for (auto& track : fieldsOf (p).session.tracks)
-        track.live->view.height = 60;
-    TimelineView::TestSeam::viewStart (view) = 48000.0 * 200;
+    TimelineRig rig (big ? 3840 : 1920, big ? 2160 : 1080);
+    auto& view = *rig.view;
+    auto& p = rig.p;
     juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
 
     auto* areas = new RepaintAreas();
@@ -150,12 +156,10 @@ void timelineDragRepaint (benchmark::State& state)
     areas->all = true;
     paintAsked();
 
-    const auto& grabbed = p.session().tracks[2].clips[101];
-    p.selector().setSelectedClips ({ p.session().tracks[1].clips[101].id, grabbed.id, p.session().tracks[3].clips[101].id });
+    rig.selectThreeClips();
     p.dispatchPendingMessages();
     paintAsked();
-    const auto r = view.clipBounds (2, grabbed);
-    const auto from = r.getCentre().roundToInt();
+    const auto from = view.clipBounds (2, p.session().tracks[2].clips[101]).getCentre().roundToInt();
     view.mouseDown (eventAt (view, from));
 
     int step = 0;

@@ -78,7 +78,7 @@ void Project::endEdit (const std::vector<int>* trackIds)
 {
     context.modified = true;
     ++context.editCount;
-    context.noteChange (trackIds);
+    context.changes.note (trackIds);
     pruneSelection (trackIds);
     context.revisionsDue = true;
     publishCopy();
@@ -94,8 +94,8 @@ const Revisions& Project::revisions() const
         context.revisionsDue = false;
         const auto selectedTracks = selectorPart.selectedTrackIds();
         const auto& chosen = context.selection;
-        const auto changed = context.changedSince (context.revisionsSeenAt);
-        context.revisionsSeenAt = context.changeCount;
+        const auto changed = context.changes.changedSince (context.revisionsSeenAt);
+        context.revisionsSeenAt = context.changes.count();
         context.revisionCounters.note ({ context.session, selectedTracks, chosen.clips, chosen.currentCue,
                                          { context.settings.exportIn, context.settings.exportOut, chosen.rangeStart,
                                            chosen.rangeEnd, chosen.rangeFirstTrack, chosen.rangeLastTrack },
@@ -111,7 +111,7 @@ void Project::markModified()
         context.modified = true;
         ++context.editCount;
     }
-    context.noteChange (nullptr);
+    context.changes.note (nullptr);
     context.revisionsDue = true;
     sendChangeMessage();
 }
@@ -126,7 +126,7 @@ void Project::commitViewState()
 {
     context.modified = true;
     ++context.editCount;
-    context.noteChange (nullptr);
+    context.changes.note (nullptr);
     context.revisionsDue = true;
     sendChangeMessage();
 }
@@ -254,7 +254,7 @@ void Project::publish()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    context.noteChange (nullptr);
+    context.changes.note (nullptr);
     publishCopy();
 }
 
@@ -284,7 +284,7 @@ void Project::publishCopy()
     {
         // Whatever another thread did with the copy happens before the rewrite.
         std::atomic_thread_fence (std::memory_order_acquire);
-        const auto changed = context.changedSince (copyCount);
+        const auto changed = context.changes.changedSince (copyCount);
         copy->refreshFrom (context.session, changed ? &*changed : nullptr);
     }
     else
@@ -294,7 +294,7 @@ void Project::publishCopy()
         copy->assignLanes (context.laneScratch);
     }
 
-    context.recentCopies.push_back ({ copy, context.changeCount });
+    context.recentCopies.push_back ({ copy, context.changes.count() });
     if (context.recentCopies.size() > ProjectContext::maxRecentCopies)
         context.recentCopies.erase (context.recentCopies.begin());
 

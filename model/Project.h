@@ -233,7 +233,7 @@ private:
     /** Pushes the undo copy of the session as it is now. */
     void pushUndoCopy() override;
 
-    /** The end of an edit outside any scope; trackIds as noteChange's. */
+    /** The end of an edit outside any scope; trackIds as ChangeLog::note takes them. */
     void endEdit (const std::vector<int>* trackIds);
     void pruneSelection (const std::vector<int>* trackIds);
     void publishCopy();

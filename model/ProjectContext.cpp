@@ -66,39 +66,6 @@ void ProjectContext::advanceGeneration()
     gate->generation = ++generation;
 }
 
-void ProjectContext::noteChange (const std::vector<int>* trackIds)
-{
-    ++changeCount;
-    if (trackIds == nullptr)
-    {
-        namedChanges.clear();
-        return;
-    }
-
-    namedChanges.emplace_back (changeCount, *trackIds);
-    if (namedChanges.size() > maxNamedChanges)
-        namedChanges.erase (namedChanges.begin());
-}
-
-std::optional<std::vector<int>> ProjectContext::changedSince (juce::uint64 since) const
-{
-    if (since == changeCount)
-        return std::vector<int>();
-
-    // Every end after `since` must be a named one still kept.
-    if (since > changeCount || namedChanges.empty() || namedChanges.front().first > since + 1
-        || namedChanges.back().first != changeCount)
-        return std::nullopt;
-
-    std::vector<int> ids;
-    for (auto& [count, tracks] : namedChanges)
-        if (count > since)
-            ids.insert (ids.end(), tracks.begin(), tracks.end());
-    std::sort (ids.begin(), ids.end());
-    ids.erase (std::unique (ids.begin(), ids.end()), ids.end());
-    return ids;
-}
-
 void ProjectContext::keepAutoModeForUndo (int trackId, int mode)
 {
     jassert (! undoStack.empty());

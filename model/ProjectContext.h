@@ -2,6 +2,7 @@
 
 #include "base/JobLauncher.h"
 #include "dsp/Timecode.h"
+#include "model/ChangeLog.h"
 #include "model/EditMode.h"
 #include "model/EditScope.h"
 #include "model/ProjectLinks.h"
@@ -16,7 +17,6 @@
 
 #include <atomic>
 #include <memory>
-#include <optional>
 #include <set>
 #include <vector>
 
@@ -109,25 +109,13 @@ public:
     mutable Revisions revisionCounters;
     /** Set by the ends of edits: the counters compare at the next read. */
     mutable bool revisionsDue = true;
-    /** changeCount when the counters last compared. */
+    /** changes.count() when the counters last compared. */
     mutable juce::uint64 revisionsSeenAt = 0;
 
-    /** Counts the ends of edits and the publishes outside one, for those who compare the
-        session with a copy of their own (the revisions, the published copies). */
-    juce::uint64 changeCount = 0;
-    /** The newest of those ends that named the tracks they changed, as (count, track ids),
-        newest last; an end that named none empties it. */
-    std::vector<std::pair<juce::uint64, std::vector<int>>> namedChanges;
-    static constexpr size_t maxNamedChanges = 8;
+    /** The ends of edits and the publishes outside one, and which tracks they changed. */
+    ChangeLog changes;
 
-    /** An end of an edit that changed the tracks with these ids and nothing else of the
-        session, or (nullptr) one that may have changed anything. */
-    void noteChange (const std::vector<int>* trackIds);
-    /** The ids of the tracks changed since changeCount was `since`, or nothing when
-        anything may have changed since then. */
-    std::optional<std::vector<int>> changedSince (juce::uint64 since) const;
-
-    /** A published copy and the changeCount it was made or rewritten at. */
+    /** A published copy and the changes.count() it was made or rewritten at. */
     struct PublishedCopy
     {
         std::shared_ptr<Session> session;
