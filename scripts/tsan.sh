@@ -4,19 +4,21 @@
 # there: the job launcher and the project's jobs; the offline renders (the parallel
 # renderer, the renders' own processors, the mix-down beside a playing engine, the live
 # engine's strip workers, the exports and freezes beside live playback and beside each
-# other); the video tools, jobs and openers; the frame player. A race stops the run with
+# other); the video tools, jobs and openers; the frame player; the worker team and the
+# timeline's rows painted on several threads. A race stops the run with
 # its report. Extra arguments replace the engine tests' filter. A filter that selects no test
 # fails the run before anything runs. Sourced, the script only defines the filters and
 # require_tests.
 
 engine_filter="OfflineRenderer.*:RenderGraph.*:StripProcessor.*:Vst3Render.*:LiveStripPool.*:AudioEngineAllocation.*"
 export_filter="OfflineRenders.*:ExportEngine.*:Freeze.*:Mixdown.*"
-job_filter="JobLauncher.*"
+job_filter="JobLauncher.*:WorkerTeam.*"
 project_job_filter="ProjectJobs.*:Retire.*"
 video_filter="*"
 # The playback tests judge the picture against real time, which an instrumented build
 # cannot keep; the other frame player tests play, still and stall on the same threads.
-frame_filter="FramePlayer*.*:-FramePlayerPlayback.*"
+# And the timeline's rows painted on several threads.
+frame_filter="FramePlayer*.*:TimelineRowPictures.RowsPaintedOnSeveralThreads*:-FramePlayerPlayback.*"
 
 # Fails with a message when FILTER selects no test of the test binary BINARY: a mistyped
 # filter would otherwise give a green run that checked nothing.

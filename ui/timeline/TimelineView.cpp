@@ -228,6 +228,11 @@ void TimelineView::scrollBarMoved (juce::ScrollBar* bar, double newRangeStart)
 }
 
 //==============================================================================
+void TimelineView::TestSeam::rowHelpers (TimelineView& v, int helpers)
+{
+    v.lanes = std::make_unique<LaneLayer> (v, helpers);
+}
+
 void TimelineView::paint (juce::Graphics& g)
 {
     {

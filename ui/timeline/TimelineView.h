@@ -77,6 +77,9 @@ public:
         static juce::int64& lastPlayhead (TimelineView& v) noexcept { return v.lastPlayhead; }
         static float& lastPlayheadX (TimelineView& v) noexcept { return v.lastPlayheadX; }
         static std::map<int, LaneLayout>& laneLayouts (TimelineView& v) noexcept { return v.laneLayouts; }
+        /** The lane layer from now on paints its rows with this many threads beside the
+            message thread (its pictures start again). */
+        static void rowHelpers (TimelineView& v, int helpers);
     };
 
     //==============================================================================

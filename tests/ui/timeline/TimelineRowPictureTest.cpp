@@ -28,6 +28,51 @@ struct TimelineRowPictures : test::TimelineFixture
         addClip (1, stereo, 24000, 48000 * 5);
         project->selector().setClipSelected (track (1).clips[0].id, true);
     }
+
+    /** Four tracks more, with what lies across many screens: a long selected clip with fades,
+        an envelope and a sync point; overlapping clips (crossfade marks); an offline clip; an
+        automation lane; cues, one with a label clinging to the lane edge; the loop and the
+        export range. */
+    void fillAcrossScreens()
+    {
+        for (int t = 0; t < 4; ++t)
+            project->tracks().createTrack();
+
+        const auto longer = loadWav ("lungo", 48000 * 24, 2, test::sine (210.0, 48000.0, 0.8f));
+        auto& along = addClip (1, longer, 48000 * 8, 48000 * 22, 4800);
+        along.fadeIn = along.fadeOut = 48000 * 2;
+        along.sync = 48000 * 5;
+        for (int p = 0; p < 40; ++p)
+            along.env.push_back ({ 4800 + (juce::int64) p * 25000, (float) ((p * 7) % 30) * -1.0f });
+        project->selector().setClipSelected (along.id, true);
+        for (int c = 0; c < 30; ++c)
+            addClip (2, stereo, 48000 * 8 + (juce::int64) c * 43200, 48000, 1000).fadeIn = 9000;
+
+        auto offline = std::make_shared<Asset>();
+        offline->name = "perso";
+        offline->file = juce::File ("/nonexistent/perso.wav");
+        offline->missing = true;
+        offline->channels = 2;
+        addClip (3, offline, 48000 * 9, 48000 * 20);
+
+        track (4).live->autoMode.store (1);
+        for (int p = 0; p < 200; ++p)
+            track (4).volAuto.push_back ({ p + 1, (juce::int64) p * 14000, (float) ((p * 5) % 40) * -1.0f });
+
+        for (int k = 0; k < 30; ++k)
+        {
+            AdrCue cue;
+            cue.id = k + 1;
+            cue.number = k + 1;
+            cue.character = k == 0 ? "Personaggio con un nome lungo" : "Marco";
+            cue.in = k == 0 ? 48000 * 9 : 48000 * 9 + (juce::int64) k * 40000;
+            cue.out = k == 0 ? 48000 * 26 : cue.in + 30000;
+            fieldsOf (*project).session.adrCues.push_back (cue);
+        }
+        engine.transport.setLoop (48000 * 10, 48000 * 12, true);
+        project->selector().setExportRange (48000 * 11, 48000 * 27);
+        project->commit();
+    }
 };
 } // namespace
 
@@ -177,46 +222,7 @@ TEST_F (TimelineRowPictures, AHeaderRepaintAfterAMeterStepMatchesTheWholePaintAt
 TEST_F (TimelineRowPictures, AScrolledViewPaintsWhatAFreshViewPaintsThereAndOnlyTheColumnsBroughtIn)
 {
     view->stopTimer();
-    for (int t = 0; t < 4; ++t)
-        project->tracks().createTrack();
-
-    // Across many screens: a long selected clip with fades, an envelope and a sync point;
-    // overlapping clips (crossfade marks); an offline clip; an automation lane; cues, one
-    // with a label clinging to the lane edge; the loop and the export range.
-    const auto longer = loadWav ("lungo", 48000 * 24, 2, test::sine (210.0, 48000.0, 0.8f));
-    auto& along = addClip (1, longer, 48000 * 8, 48000 * 22, 4800);
-    along.fadeIn = along.fadeOut = 48000 * 2;
-    along.sync = 48000 * 5;
-    for (int p = 0; p < 40; ++p)
-        along.env.push_back ({ 4800 + (juce::int64) p * 25000, (float) ((p * 7) % 30) * -1.0f });
-    project->selector().setClipSelected (along.id, true);
-    for (int c = 0; c < 30; ++c)
-        addClip (2, stereo, 48000 * 8 + (juce::int64) c * 43200, 48000, 1000).fadeIn = 9000;
-
-    auto offline = std::make_shared<Asset>();
-    offline->name = "perso";
-    offline->file = juce::File ("/nonexistent/perso.wav");
-    offline->missing = true;
-    offline->channels = 2;
-    addClip (3, offline, 48000 * 9, 48000 * 20);
-
-    track (4).live->autoMode.store (1);
-    for (int p = 0; p < 200; ++p)
-        track (4).volAuto.push_back ({ p + 1, (juce::int64) p * 14000, (float) ((p * 5) % 40) * -1.0f });
-
-    for (int k = 0; k < 30; ++k)
-    {
-        AdrCue cue;
-        cue.id = k + 1;
-        cue.number = k + 1;
-        cue.character = k == 0 ? "Personaggio con un nome lungo" : "Marco";
-        cue.in = k == 0 ? 48000 * 9 : 48000 * 9 + (juce::int64) k * 40000;
-        cue.out = k == 0 ? 48000 * 26 : cue.in + 30000;
-        fieldsOf (*project).session.adrCues.push_back (cue);
-    }
-    engine.transport.setLoop (48000 * 10, 48000 * 12, true);
-    project->selector().setExportRange (48000 * 11, 48000 * 27);
-    project->commit();
+    fillAcrossScreens();
 
     const auto& empty = view->laneLayer().rows();
     const auto emptyRow = track (5).id;
@@ -267,4 +273,51 @@ TEST_F (TimelineRowPictures, AScrolledViewPaintsWhatAFreshViewPaintsThereAndOnly
     TimelineView::TestSeam::viewStart (*view) += 0.5 * 1234.5;
     EXPECT_TRUE (test::samePixels (paintView (*view), paintFresh()));
     EXPECT_EQ (empty.at (emptyRow).renders, rendersBefore + 1);
+}
+
+TEST_F (TimelineRowPictures, RowsPaintedOnSeveralThreadsShowWhatOneThreadPaints)
+{
+    // Three threads beside the message thread, whatever the machine has, against a view that
+    // paints alone; the same steps on both, every frame compared.
+    view->stopTimer();
+    fillAcrossScreens();
+    track (5).lanes = true;
+    addClip (5, stereo, 48000 * 9, 48000 * 3);
+    addClip (5, stereo, 48000 * 10, 48000 * 3).name = "Seconda ripresa";
+    project->commit();
+    TimelineView::TestSeam::rowHelpers (*view, 3);
+
+    TimelineView alone (*project, engine);
+    alone.stopTimer();
+    alone.setSize (view->getWidth(), view->getHeight());
+    TimelineView::TestSeam::rowHelpers (alone, 0);
+    for (auto* v : { view.get(), &alone })
+    {
+        TimelineView::TestSeam::samplesPerPixel (*v) = 400.0;
+        TimelineView::TestSeam::viewStart (*v) = 48000.0 * 8 + 137.0;
+    }
+
+    const auto anchor = (float) (headerWidth + view->laneWidth() / 3);
+    const std::vector<std::pair<const char*, std::function<void (TimelineView&)>>> steps {
+        { "first paint", [] (TimelineView&) {} },
+        { "zoom in", [&] (TimelineView& v) { v.zoomBy (1.25, anchor); } },
+        { "zoom out to a new scale", [&] (TimelineView& v) { v.zoomBy (1.0 / 1.37, anchor); } },
+        { "zoom out to overviews", [&] (TimelineView& v) { v.zoomBy (1.0 / 6.0, anchor); } },
+        { "scroll by many tiles", [] (TimelineView& v) { TimelineView::TestSeam::viewStart (v) += 700.0 * TimelineView::TestSeam::samplesPerPixel (v); } },
+        { "scroll by a few pixels", [] (TimelineView& v) { TimelineView::TestSeam::viewStart (v) -= 9.0 * TimelineView::TestSeam::samplesPerPixel (v); } },
+        { "zoom in to samples", [&] (TimelineView& v) { v.zoomBy (30.0, anchor); } },
+        { "envelope tool", [] (TimelineView& v) { TimelineView::TestSeam::tool (v) = Tool::clipEnvelope; } },
+        { "zoom back", [&] (TimelineView& v) { v.zoomBy (1.0 / 30.0, anchor); } },
+    };
+    for (auto& [name, step] : steps)
+    {
+        step (*view);
+        step (alone);
+        ASSERT_EQ (TimelineView::TestSeam::viewStart (*view), TimelineView::TestSeam::viewStart (alone)) << name;
+        ASSERT_EQ (TimelineView::TestSeam::samplesPerPixel (*view), TimelineView::TestSeam::samplesPerPixel (alone)) << name;
+        const auto shared = paintView (*view);
+        EXPECT_TRUE (test::samePixels (shared, paintView (alone))) << name;
+        EXPECT_TRUE (test::samePixels (shared, paintFresh())) << name << ": nothing stale";
+    }
+    EXPECT_GT (view->laneLayer().rows().size(), 4u);
 }

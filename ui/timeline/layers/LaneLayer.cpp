@@ -43,6 +43,12 @@ bool samePaintedClip (const Clip& a, const Clip& b)
 }
 } // namespace
 
+LaneLayer::LaneLayer (TimelineContext& v, int helpers) : view (v), painter (v), team (helpers)
+{
+    for (int n = 0; n < team.size(); ++n)
+        tilePainters.push_back (std::make_unique<TilePainter> (v));
+}
+
 void LaneLayer::forget()
 {
     rowPictures.clear();
@@ -217,12 +223,68 @@ void LaneLayer::paintRows (juce::Graphics& g, const std::vector<Row>& rows, bool
     }
 
     std::set<int> onScreen;
+    std::vector<std::pair<RowPicture*, std::vector<TileJob>>> work;
+    int tiles = 0;
     for (auto& row : rows)
     {
         onScreen.insert (row.id);
-        drawRow (g, row, withOverlays);
+        work.emplace_back (&rowPictures[row.id], prepareRow (row, withOverlays));
+        tiles += (int) work.back().second.size();
     }
 
+    // Enough tiles are painted side by side, in pieces of a few consecutive tiles of a row.
+    // Tiles next to each other must not be painted at once (a tile's region takes in the
+    // next one's first column): a piece's last tile, when the next piece starts right after
+    // it, is left to a second round and keeps that column as it was.
+    struct Piece
+    {
+        size_t row, from, to;   // the row's tiles [from, to)
+    };
+    std::vector<Piece> pieces, lastTiles;
+    const auto shared = tiles >= minTilesShared;
+    for (size_t n = 0; n < rows.size(); ++n)
+    {
+        auto& jobs = work[n].second;
+        const auto step = shared ? tilesPerPiece : jobs.size();
+        for (size_t from = 0; from < jobs.size(); from += step)
+        {
+            const auto to = std::min (from + step, jobs.size());
+            if (to < jobs.size() && jobs[to].tile == jobs[to - 1].tile + 1)
+            {
+                jobs[to - 1].keepNext = true;
+                lastTiles.push_back ({ n, to - 1, to });
+                pieces.push_back ({ n, from, to - 1 });
+            }
+            else
+            {
+                pieces.push_back ({ n, from, to });
+            }
+        }
+    }
+
+    const auto paintPieces = [&] (const std::vector<Piece>& list)
+    {
+        const auto paint = [&] (int job, int worker)
+        {
+            const auto& piece = list[(size_t) job];
+            const auto& jobs = work[piece.row].second;
+            paintTiles (*work[piece.row].first, rows[piece.row], jobs.data() + piece.from, jobs.data() + piece.to,
+                        withOverlays, *tilePainters[(size_t) worker]);
+        };
+        if (shared)
+            team.run ((int) list.size(), paint);
+        else
+            for (int job = 0; job < (int) list.size(); ++job)
+                paint (job, 0);
+    };
+    if (shared)
+        for (auto& row : rows)   // take-lane layouts are made before anyone reads them
+            view.laneLayout (row.index);
+    paintPieces (pieces);
+    paintPieces (lastTiles);
+
+    for (auto& row : rows)
+        drawRow (g, row);
     for (auto it = rowPictures.begin(); it != rowPictures.end();)
         it = onScreen.count (it->first) > 0 ? std::next (it) : rowPictures.erase (it);
     for (auto it = otherScales.begin(); it != otherScales.end();)
@@ -254,9 +316,13 @@ LaneFrame LaneLayer::tileFrame (const RowPicture& picture, juce::int64 tile) con
     return frame;
 }
 
-void LaneLayer::paintTile (RowPicture& picture, const Row& row, juce::int64 tile, bool withOverlays,
-                           const juce::RectangleList<int>& bands, bool keepNext)
+void LaneLayer::paintTile (RowPicture& picture, const Row& row, const TileJob& job, bool withOverlays,
+                           TilePainter& with) const
 {
+    const auto tile = job.tile;
+    const auto& bands = job.bands;
+    const auto keepNext = job.keepNext;
+    auto& nextColumn = with.nextColumn;
     const auto slots = (juce::int64) picture.slots.size();
     const auto slot = tile - floorDiv (tile, slots) * slots;
     const auto left = (int) slot * tileWidth, right = left + tileWidth;
@@ -313,24 +379,20 @@ void LaneLayer::paintTile (RowPicture& picture, const Row& row, juce::int64 tile
             juce::Graphics pg (picture.image);
             pg.setOrigin ({ 0, -row.shown.getY() });
             pg.reduceClipRegion (area);
-            painter.paintLaneRow (pg, row.index, painted);
+            with.painter.paintLaneRow (pg, row.index, painted);
             if (withOverlays)
             {
-                painter.paintAutomationOverlay (pg, row.index, frame);
-                painter.paintTimeRanges (pg, frame);
+                with.painter.paintAutomationOverlay (pg, row.index, frame);
+                with.painter.paintTimeRanges (pg, frame);
             }
         }
     }
     if (keepNext)
         copyColumn (false);
 
-    picture.slots[(size_t) slot] = tile;
-    picture.stale[(size_t) slot].clear();
-    if (whole)
-        picture.columnsPainted += tileWidth;
 }
 
-void LaneLayer::drawRow (juce::Graphics& g, const Row& row, bool withOverlays)
+std::vector<LaneLayer::TileJob> LaneLayer::prepareRow (const Row& row, bool withOverlays)
 {
     auto& picture = rowPictures[row.id];
     const auto width = row.shown.getWidth();
@@ -415,21 +477,50 @@ void LaneLayer::drawRow (juce::Graphics& g, const Row& row, bool withOverlays)
 
     // A tile's spare column is the next slot's first, which the next tile painted whole
     // covers: reading and putting it back costs a cache miss a pixel row.
+    std::vector<TileJob> tiles;
     for (auto tile = firstTile; tile < endTile; ++tile)
     {
         const auto slot = (size_t) slotOf (tile);
         const auto nextPaintedWhole = tile + 1 < endTile && slot + 1 < slots && picture.slots[slot + 1] != tile + 1;
         if (picture.slots[slot] != tile)
-            paintTile (picture, row, tile, withOverlays, {}, ! nextPaintedWhole);
+            tiles.push_back ({ tile, {}, ! nextPaintedWhole });
         else if (! picture.stale[slot].isEmpty())
-            paintTile (picture, row, tile, withOverlays, picture.stale[slot], true);
+            tiles.push_back ({ tile, picture.stale[slot], true });
     }
+
+    // What the picture will hold once they are painted.
+    for (auto& job : tiles)
+    {
+        const auto slot = (size_t) slotOf (job.tile);
+        picture.slots[slot] = job.tile;
+        picture.stale[slot].clear();
+        if (job.bands.isEmpty())
+            picture.columnsPainted += tileWidth;
+    }
+    return tiles;
+}
+
+void LaneLayer::paintTiles (RowPicture& picture, const Row& row, const TileJob* first, const TileJob* end, bool withOverlays,
+                            TilePainter& with) const
+{
+    for (auto* job = first; job != end; ++job)
+        paintTile (picture, row, *job, withOverlays, with);
+}
+
+void LaneLayer::drawRow (juce::Graphics& g, const Row& row)
+{
+    const auto& picture = rowPictures.at (row.id);
+    const auto width = row.shown.getWidth();
+    const auto first = picture.firstColumn;
+    const auto slots = (juce::int64) picture.slots.size();
+    const auto firstTile = floorDiv (first, tileWidth), endTile = floorDiv (first + width - 1, tileWidth) + 1;
+    const auto slotOf = [&] (juce::int64 tile) { return tile - floorDiv (tile, slots) * slots; };
 
     // Consecutive tiles lie in consecutive slots but where the ring wraps: one or two copies.
     for (auto tile = firstTile; tile < endTile;)
     {
         const auto slot = slotOf (tile);
-        const auto run = std::min (endTile - tile, (juce::int64) slots - slot);
+        const auto run = std::min (endTile - tile, slots - slot);
         const auto x = row.shown.getX() + (int) (tile * tileWidth - first);
         const juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (row.shown.getIntersection ({ x, row.shown.getY(), (int) run * tileWidth, row.shown.getHeight() }));

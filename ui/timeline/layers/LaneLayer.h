@@ -1,9 +1,11 @@
 #pragma once
 
+#include "base/WorkerTeam.h"
 #include "ui/timeline/layers/LanePainter.h"
 #include "ui/timeline/layers/LayerPicture.h"
 
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace vesk
@@ -34,12 +36,21 @@ class TimelineContext;
     width, in a frame fixed to its number, so it comes out the same whichever view start
     painted it. The columns start
     at the view start rounded to 1/256 pixel; a scroll by any other distance, a zoom or an
-    edit paints the whole row again. */
+    edit paints the whole row again.
+
+    Rows whose tiles are painted in the same frame (a zoom to a new scale, a scroll) are
+    painted side by side on the threads of a worker team, each with painters of its own;
+    what they read of the project and the view stays still meanwhile, as the message thread
+    waits for them, and text goes through the painters' one text lock. */
 class LaneLayer
 {
 public:
     static constexpr int tileWidth = 64;
     static constexpr size_t keptScales = 3;
+    /** Fewer tiles to paint in a frame than this are painted on the message thread alone. */
+    static constexpr int minTilesShared = 16;
+    /** The tiles of a row one thread paints at a time when they are shared. */
+    static constexpr size_t tilesPerPiece = 8;
 
     /** A row's picture: the ring of tiles and what it holds. */
     struct RowPicture
@@ -61,7 +72,9 @@ public:
         juce::int64 columnsPainted = 0;
     };
 
-    explicit LaneLayer (TimelineContext& view) : view (view), painter (view) {}
+    /** helpers: the threads beside the message thread that paint rows (-1: one fewer than
+        the machine's cores). */
+    explicit LaneLayer (TimelineContext& view, int helpers = -1);
 
     void paint (juce::Graphics& g);
 
@@ -80,6 +93,23 @@ private:
         int index = 0, id = 0;
         juce::Rectangle<int> shown;
         juce::uint64 key = 0, contentKey = 0;
+    };
+
+    /** A tile of a row to paint: whole (no bands) or only the bands; keepNext keeps the
+        column right of it as it was. */
+    struct TileJob
+    {
+        juce::int64 tile = 0;
+        juce::RectangleList<int> bands;
+        bool keepNext = true;
+    };
+
+    /** What one thread paints tiles with: painters of its own and the column kept aside. */
+    struct TilePainter
+    {
+        explicit TilePainter (const TimelineContext& view) : painter (view) {}
+        LanePainter painter;
+        std::vector<juce::uint8> nextColumn;
     };
 
     /** The key of what lies over the rows and of what the rows read from outside the track;
@@ -103,16 +133,22 @@ private:
     bool changedClips (const Row& row, bool withOverlays, const RowPicture& picture,
                        std::vector<juce::Range<juce::int64>>& columns) const;
     void paintRows (juce::Graphics& g, const std::vector<Row>& rows, bool pictures, bool withOverlays);
-    /** Brings row's picture up to date for the view and draws it. */
-    void drawRow (juce::Graphics& g, const Row& row, bool withOverlays);
+    /** Brings row's picture to the view's scale, phase and columns, all but the tiles to paint,
+        which it returns. Message thread. */
+    std::vector<TileJob> prepareRow (const Row& row, bool withOverlays);
+    /** Paints tiles of row's picture (bookkept by prepareRow). Any thread; never two tiles
+        next to each other at once. */
+    void paintTiles (RowPicture& picture, const Row& row, const TileJob* first, const TileJob* end, bool withOverlays,
+                     TilePainter& with) const;
+    /** Draws row's picture. */
+    void drawRow (juce::Graphics& g, const Row& row);
     /** Before a row's picture is painted whole for another scale or phase: keeps it when
         only those changed, and takes up instead a kept one that shows the row at the new
         ones; drops the kept ones when the row shows something else. */
     void swapScale (RowPicture& picture, const Row& row, int phase, juce::Rectangle<int> size);
     /** Paints tile number `tile` of row into its slot, or only bands (picture rows) of it;
         keepNext keeps the column right of it as it was. */
-    void paintTile (RowPicture& picture, const Row& row, juce::int64 tile, bool withOverlays,
-                    const juce::RectangleList<int>& bands, bool keepNext);
+    void paintTile (RowPicture& picture, const Row& row, const TileJob& job, bool withOverlays, TilePainter& with) const;
     /** The frame in which tile number `tile` of a row picture is painted. */
     LaneFrame tileFrame (const RowPicture& picture, juce::int64 tile) const;
 
@@ -134,7 +170,8 @@ private:
     std::map<int, PaintedClips> paintedClips;
     juce::uint64 epoch = 0;
     std::vector<Row> rowsShown;
-    std::vector<juce::uint8> nextColumn;   // the column right of a tile being painted, kept aside
+    WorkerTeam team;
+    std::vector<std::unique_ptr<TilePainter>> tilePainters;   // one for each of the team's threads
     int partialRenders = 0;
     double lastViewStart = 0.0;            // the view start the last paint showed
 };

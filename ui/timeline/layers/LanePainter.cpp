@@ -552,7 +552,12 @@ void LanePainter::paintAutomationOverlay (juce::Graphics& g, int i, const LaneFr
         const auto label = automationLabelBox (i, frame);
         const auto text = automationLabel (i);
         const auto font = boldFont (9.5f);
-        const auto backing = label.withX (label.getX() - 3.0f).withWidth (std::min (label.getWidth(), font.getStringWidthFloat (text)) + 5.0f);
+        const auto textWidth = [&]
+        {
+            const std::lock_guard<std::mutex> hold (textLock());
+            return font.getStringWidthFloat (text);
+        }();
+        const auto backing = label.withX (label.getX() - 3.0f).withWidth (std::min (label.getWidth(), textWidth) + 5.0f);
         if (region.toFloat().intersects (label.expanded (4.0f)))
         {
             g.setColour (c.bgDeep.withAlpha (0.7f));
@@ -640,6 +645,7 @@ void LanePainter::paintAutomationOverlay (juce::Graphics& g, int i, const LaneFr
                 g.fillEllipse (juce::Rectangle<float> (3.5f, 3.5f).withCentre (centre));
 
                 g.setFont (boldFont (10.0f));
+                const std::lock_guard<std::mutex> hold (textLock());
                 g.drawText (HeaderPainter::automationValueText (lane, point.value), juce::Rectangle<float> (x + 8.0f, centre.y - 8.0f, 60.0f, 14.0f).toNearestInt(),
                             juce::Justification::centredLeft, true);
             }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <tuple>
 
 namespace vesk::paintkit
@@ -39,6 +40,14 @@ inline juce::Font monoBoldFont (float height)
     return juce::Font (juce::Font::getDefaultMonospacedFontName(), height, juce::Font::bold);
 }
 
+/** Held while the timeline's painters measure or draw text: its rows are painted on several
+    threads, and JUCE's typefaces load their glyphs unguarded. */
+inline std::mutex& textLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 /** What Graphics::drawText draws (one line in area, cut with an ellipsis when too long),
     but only the glyphs that can meet the clip region: a row tile shows a few letters of a
     long label, and every glyph drawn costs an edge table even where it cannot show. */
@@ -49,6 +58,7 @@ inline void drawTextInRegion (juce::Graphics& g, const juce::String& text, juce:
     if (text.isEmpty() || ! region.intersects (area.getSmallestIntegerContainer().toFloat()))
         return;
 
+    const std::lock_guard<std::mutex> hold (textLock());
     juce::GlyphArrangement glyphs;
     glyphs.addCurtailedLineOfText (g.getCurrentFont(), text, 0.0f, 0.0f, area.getWidth(), true);
     glyphs.justifyGlyphs (0, glyphs.getNumGlyphs(), area.getX(), area.getY(), area.getWidth(), area.getHeight(), justification);

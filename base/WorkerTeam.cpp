@@ -1,0 +1,105 @@
+#include "base/WorkerTeam.h"
+
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+
+namespace vesk
+{
+
+namespace
+{
+int helpersFor (int asked)
+{
+    if (asked >= 0)
+        return std::min (asked, WorkerTeam::maxHelpers);
+    return juce::jlimit (0, WorkerTeam::maxHelpers, (int) std::thread::hardware_concurrency() - 1);
+}
+} // namespace
+
+WorkerTeam::WorkerTeam (int asked) : helpers (helpersFor (asked)) {}
+
+WorkerTeam::~WorkerTeam()
+{
+    {
+        const std::lock_guard<std::mutex> hold (lock);
+        quit = true;
+    }
+    wake.notify_all();
+    for (auto& thread : threads)
+        thread.join();
+}
+
+void WorkerTeam::run (int jobs, const std::function<void (int, int)>& work)
+{
+    if (jobs <= 0)
+        return;
+
+    if (helpers == 0 || jobs == 1)
+    {
+        for (int n = 0; n < jobs; ++n)
+            work (n, 0);
+        return;
+    }
+
+    {
+        const std::lock_guard<std::mutex> hold (lock);
+        if (threads.empty())
+            for (int worker = 1; worker <= helpers; ++worker)
+                threads.emplace_back ([this, worker] { serve (worker); });
+        job = &work;
+        count = jobs;
+        next = 0;
+        unfinished = jobs;
+        ++batch;
+    }
+    wake.notify_all();
+
+    take (0);
+
+    std::unique_lock<std::mutex> hold (lock);
+    finished.wait (hold, [this] { return unfinished == 0; });
+    job = nullptr;
+}
+
+void WorkerTeam::take (int worker)
+{
+    for (;;)
+    {
+        const std::function<void (int, int)>* work = nullptr;
+        int n = 0;
+        {
+            const std::lock_guard<std::mutex> hold (lock);
+            if (job == nullptr || next >= count)
+                return;
+            work = job;
+            n = next++;
+        }
+
+        (*work) (n, worker);
+
+        const std::lock_guard<std::mutex> hold (lock);
+        if (--unfinished == 0)
+            finished.notify_all();
+    }
+}
+
+void WorkerTeam::serve (int worker)
+{
+    juce::Thread::setCurrentThreadName ("Aiutante " + juce::String (worker));
+
+    unsigned long long seen = 0;
+    std::unique_lock<std::mutex> hold (lock);
+    for (;;)
+    {
+        wake.wait (hold, [&] { return quit || (batch != seen && job != nullptr); });
+        if (quit)
+            return;
+        seen = batch;
+        hold.unlock();
+        take (worker);
+        hold.lock();
+    }
+}
+
+} // namespace vesk

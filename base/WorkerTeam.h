@@ -1,0 +1,52 @@
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace vesk
+{
+
+/** A few threads that run a batch of independent jobs beside the thread that hands it over,
+    which takes jobs as well and returns once every job of the batch has run: work cut in
+    pieces that would otherwise keep that thread waiting (the timeline's rows painted at a new
+    scale). The threads start with the first batch that needs them, wait between batches and
+    are joined when the team goes, never killed.
+
+    run() and the destructor: one thread at a time (the owner's). The jobs run on any of the
+    team's threads and the caller's; they must not throw. */
+class WorkerTeam
+{
+public:
+    /** helpers: the threads beside the caller; -1 for one fewer than the machine's cores,
+        at most maxHelpers. */
+    explicit WorkerTeam (int helpers = -1);
+    ~WorkerTeam();
+
+    static constexpr int maxHelpers = 7;
+
+    /** The threads a batch runs on, the caller's included: job's worker numbers are below it. */
+    int size() const noexcept { return helpers + 1; }
+
+    /** Runs job (n, worker) once for each n from 0 to count - 1, worker being the number of the
+        thread that runs it (0: the caller's); returns when all of them have run. */
+    void run (int count, const std::function<void (int, int)>& job);
+
+private:
+    void serve (int worker);
+    /** Runs jobs of the batch in hand until none is left to take. */
+    void take (int worker);
+
+    const int helpers;
+    std::vector<std::thread> threads;
+    std::mutex lock;
+    std::condition_variable wake, finished;
+    const std::function<void (int, int)>* job = nullptr;   // the batch in hand, or none
+    int count = 0, next = 0, unfinished = 0;
+    unsigned long long batch = 0;
+    bool quit = false;
+};
+
+} // namespace vesk

@@ -1,0 +1,71 @@
+// The worker team: each job of a batch runs once, on the caller's thread and the team's,
+// side by side, and run() returns only when all have run.
+
+#include "base/WorkerTeam.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using namespace vesk;
+
+TEST (WorkerTeam, EachJobRunsOnceAndAllHaveRunWhenTheCallReturns)
+{
+    for (const int helpers : { 0, 1, 3 })
+    {
+        WorkerTeam team (helpers);
+        ASSERT_EQ (team.size(), helpers + 1);
+
+        // Batches back to back, of no job, one and many: plain counters, which the call's
+        // return must make visible to its caller.
+        for (const int count : { 0, 1, 2, 500, 3, 0, 64 })
+        {
+            std::vector<int> runs ((size_t) count, 0);
+            std::vector<int> workers ((size_t) count, -1);
+            std::vector<std::thread::id> threads ((size_t) count);
+            team.run (count, [&] (int n, int worker)
+            {
+                ++runs[(size_t) n];
+                workers[(size_t) n] = worker;
+                threads[(size_t) n] = std::this_thread::get_id();
+            });
+
+            for (int n = 0; n < count; ++n)
+            {
+                EXPECT_EQ (runs[(size_t) n], 1) << helpers << " helpers, job " << n << " of " << count;
+                EXPECT_TRUE (workers[(size_t) n] >= 0 && workers[(size_t) n] < team.size()) << helpers << " helpers";
+                // Worker 0 is the caller; the others are not.
+                EXPECT_EQ (threads[(size_t) n] == std::this_thread::get_id(), workers[(size_t) n] == 0) << helpers << " helpers";
+            }
+        }
+    }
+}
+
+TEST (WorkerTeam, JobsRunSideBySide)
+{
+    // Each job waits until every other has begun: only jobs running at the same time get
+    // through. A run that took them one after the other would fail at the deadline.
+    for (const int helpers : { 1, 3 })
+    {
+        WorkerTeam team (helpers);
+        const auto count = team.size();
+        std::mutex lock;
+        std::condition_variable begun;
+        int started = 0;
+        std::atomic<int> metAll { 0 };
+        team.run (count, [&] (int, int)
+        {
+            std::unique_lock<std::mutex> hold (lock);
+            ++started;
+            begun.notify_all();
+            if (begun.wait_for (hold, std::chrono::seconds (120), [&] { return started == count; }))
+                ++metAll;
+        });
+        EXPECT_EQ (metAll.load(), count) << helpers << " helpers";
+    }
+}
