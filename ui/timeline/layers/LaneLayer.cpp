@@ -232,56 +232,29 @@ void LaneLayer::paintRows (juce::Graphics& g, const std::vector<Row>& rows, bool
         tiles += (int) work.back().second.size();
     }
 
-    // Enough tiles are painted side by side, in pieces of a few consecutive tiles of a row.
-    // Tiles next to each other must not be painted at once (a tile's region takes in the
-    // next one's first column): a piece's last tile, when the next piece starts right after
-    // it, is left to a second round and keeps that column as it was.
-    struct Piece
-    {
-        size_t row, from, to;   // the row's tiles [from, to)
-    };
-    std::vector<Piece> pieces, lastTiles;
-    const auto shared = tiles >= minTilesShared;
+    // Enough tiles are painted side by side, a row on one thread at a time: an image tells
+    // its listeners of every paint into it, unguarded.
+    std::vector<size_t> painted;
     for (size_t n = 0; n < rows.size(); ++n)
+        if (! work[n].second.empty())
+            painted.push_back (n);
+    const auto paint = [&] (int job, int worker)
     {
-        auto& jobs = work[n].second;
-        const auto step = shared ? tilesPerPiece : jobs.size();
-        for (size_t from = 0; from < jobs.size(); from += step)
-        {
-            const auto to = std::min (from + step, jobs.size());
-            if (to < jobs.size() && jobs[to].tile == jobs[to - 1].tile + 1)
-            {
-                jobs[to - 1].keepNext = true;
-                lastTiles.push_back ({ n, to - 1, to });
-                pieces.push_back ({ n, from, to - 1 });
-            }
-            else
-            {
-                pieces.push_back ({ n, from, to });
-            }
-        }
-    }
-
-    const auto paintPieces = [&] (const std::vector<Piece>& list)
-    {
-        const auto paint = [&] (int job, int worker)
-        {
-            const auto& piece = list[(size_t) job];
-            const auto& jobs = work[piece.row].second;
-            paintTiles (*work[piece.row].first, rows[piece.row], jobs.data() + piece.from, jobs.data() + piece.to,
-                        withOverlays, *tilePainters[(size_t) worker]);
-        };
-        if (shared)
-            team.run ((int) list.size(), paint);
-        else
-            for (int job = 0; job < (int) list.size(); ++job)
-                paint (job, 0);
+        const auto n = painted[(size_t) job];
+        paintTiles (*work[n].first, rows[n], work[n].second, withOverlays, *tilePainters[(size_t) worker]);
     };
-    if (shared)
-        for (auto& row : rows)   // take-lane layouts are made before anyone reads them
-            view.laneLayout (row.index);
-    paintPieces (pieces);
-    paintPieces (lastTiles);
+    if (tiles >= minTilesShared)
+    {
+        // Take-lane layouts are made before anyone reads them.
+        for (auto n : painted)
+            view.laneLayout (rows[n].index);
+        team.run ((int) painted.size(), paint);
+    }
+    else
+    {
+        for (int job = 0; job < (int) painted.size(); ++job)
+            paint (job, 0);
+    }
 
     for (auto& row : rows)
         drawRow (g, row);
@@ -500,11 +473,11 @@ std::vector<LaneLayer::TileJob> LaneLayer::prepareRow (const Row& row, bool with
     return tiles;
 }
 
-void LaneLayer::paintTiles (RowPicture& picture, const Row& row, const TileJob* first, const TileJob* end, bool withOverlays,
+void LaneLayer::paintTiles (RowPicture& picture, const Row& row, const std::vector<TileJob>& tiles, bool withOverlays,
                             TilePainter& with) const
 {
-    for (auto* job = first; job != end; ++job)
-        paintTile (picture, row, *job, withOverlays, with);
+    for (auto& job : tiles)
+        paintTile (picture, row, job, withOverlays, with);
 }
 
 void LaneLayer::drawRow (juce::Graphics& g, const Row& row)

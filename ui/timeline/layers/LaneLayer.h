@@ -39,7 +39,8 @@ class TimelineContext;
     edit paints the whole row again.
 
     Rows whose tiles are painted in the same frame (a zoom to a new scale, a scroll) are
-    painted side by side on the threads of a worker team, each with painters of its own;
+    painted side by side on the threads of a worker team, each row on one thread (an image
+    tells its listeners of every paint into it, unguarded), each thread with painters of its own;
     what they read of the project and the view stays still meanwhile, as the message thread
     waits for them, and text goes through the painters' one text lock. */
 class LaneLayer
@@ -49,8 +50,6 @@ public:
     static constexpr size_t keptScales = 3;
     /** Fewer tiles to paint in a frame than this are painted on the message thread alone. */
     static constexpr int minTilesShared = 16;
-    /** The tiles of a row one thread paints at a time when they are shared. */
-    static constexpr size_t tilesPerPiece = 8;
 
     /** A row's picture: the ring of tiles and what it holds. */
     struct RowPicture
@@ -136,9 +135,9 @@ private:
     /** Brings row's picture to the view's scale, phase and columns, all but the tiles to paint,
         which it returns. Message thread. */
     std::vector<TileJob> prepareRow (const Row& row, bool withOverlays);
-    /** Paints tiles of row's picture (bookkept by prepareRow). Any thread; never two tiles
-        next to each other at once. */
-    void paintTiles (RowPicture& picture, const Row& row, const TileJob* first, const TileJob* end, bool withOverlays,
+    /** Paints the tiles of row's picture (bookkept by prepareRow). Any thread, one at a time
+        for a picture. */
+    void paintTiles (RowPicture& picture, const Row& row, const std::vector<TileJob>& tiles, bool withOverlays,
                      TilePainter& with) const;
     /** Draws row's picture. */
     void drawRow (juce::Graphics& g, const Row& row);
