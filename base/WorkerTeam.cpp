@@ -30,7 +30,7 @@ WorkerTeam::~WorkerTeam()
         thread.join();
 }
 
-void WorkerTeam::run (int jobs, const std::function<void (int, int)>& work)
+void WorkerTeam::run (int jobs, const std::function<void (int, int)>& work, const std::function<void (int)>& done)
 {
     if (jobs <= 0)
         return;
@@ -38,7 +38,11 @@ void WorkerTeam::run (int jobs, const std::function<void (int, int)>& work)
     if (helpers == 0 || jobs == 1)
     {
         for (int n = 0; n < jobs; ++n)
+        {
             work (n, 0);
+            if (done)
+                done (n);
+        }
         return;
     }
 
@@ -51,15 +55,36 @@ void WorkerTeam::run (int jobs, const std::function<void (int, int)>& work)
         count = jobs;
         next = 0;
         unfinished = jobs;
+        ended.clear();
         ++batch;
     }
     wake.notify_all();
 
     take (0);
 
+    // Hands the ended jobs to done as they come, then waits for the last.
+    std::vector<int> handed;
     std::unique_lock<std::mutex> hold (lock);
-    finished.wait (hold, [this] { return unfinished == 0; });
-    job = nullptr;
+    for (;;)
+    {
+        finished.wait (hold, [this] { return unfinished == 0 || ! ended.empty(); });
+        handed.swap (ended);
+        ended.clear();
+        const auto last = unfinished == 0;
+        if (last)
+            job = nullptr;
+
+        if (done && ! handed.empty())
+        {
+            hold.unlock();
+            for (auto n : handed)
+                done (n);
+            hold.lock();
+        }
+        handed.clear();
+        if (last && ended.empty())
+            return;
+    }
 }
 
 void WorkerTeam::take (int worker)
@@ -79,8 +104,9 @@ void WorkerTeam::take (int worker)
         (*work) (n, worker);
 
         const std::lock_guard<std::mutex> hold (lock);
-        if (--unfinished == 0)
-            finished.notify_all();
+        ended.push_back (n);
+        --unfinished;
+        finished.notify_all();
     }
 }
 

@@ -31,8 +31,11 @@ public:
     int size() const noexcept { return helpers + 1; }
 
     /** Runs job (n, worker) once for each n from 0 to count - 1, worker being the number of the
-        thread that runs it (0: the caller's); returns when all of them have run. */
-    void run (int count, const std::function<void (int, int)>& job);
+        thread that runs it (0: the caller's); returns when all of them have run. When given,
+        done (n) runs on the caller's thread for each job once it has run, in the order they
+        end, as soon as the caller has no job left to take: what follows a job (a row painted,
+        then drawn) overlaps the jobs still running. */
+    void run (int count, const std::function<void (int, int)>& job, const std::function<void (int)>& done = {});
 
 private:
     void serve (int worker);
@@ -45,6 +48,7 @@ private:
     std::condition_variable wake, finished;
     const std::function<void (int, int)>* job = nullptr;   // the batch in hand, or none
     int count = 0, next = 0, unfinished = 0;
+    std::vector<int> ended;                                 // jobs run, not yet handed to done
     unsigned long long batch = 0;
     bool quit = false;
 };

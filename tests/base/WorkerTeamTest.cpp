@@ -1,5 +1,6 @@
 // The worker team: each job of a batch runs once, on the caller's thread and the team's,
-// side by side, and run() returns only when all have run.
+// side by side, is handed on to the caller once it has run, and run() returns only when all
+// have run and been handed on.
 
 #include "base/WorkerTeam.h"
 
@@ -28,16 +29,30 @@ TEST (WorkerTeam, EachJobRunsOnceAndAllHaveRunWhenTheCallReturns)
             std::vector<int> runs ((size_t) count, 0);
             std::vector<int> workers ((size_t) count, -1);
             std::vector<std::thread::id> threads ((size_t) count);
-            team.run (count, [&] (int n, int worker)
-            {
-                ++runs[(size_t) n];
-                workers[(size_t) n] = worker;
-                threads[(size_t) n] = std::this_thread::get_id();
-            });
+            std::vector<int> done ((size_t) count, 0), runsWhenDone ((size_t) count, 0);
+            std::vector<std::thread::id> doneOn ((size_t) count);
+            team.run (
+                count,
+                [&] (int n, int worker)
+                {
+                    ++runs[(size_t) n];
+                    workers[(size_t) n] = worker;
+                    threads[(size_t) n] = std::this_thread::get_id();
+                },
+                [&] (int n)
+                {
+                    ++done[(size_t) n];
+                    runsWhenDone[(size_t) n] = runs[(size_t) n];
+                    doneOn[(size_t) n] = std::this_thread::get_id();
+                });
 
             for (int n = 0; n < count; ++n)
             {
                 EXPECT_EQ (runs[(size_t) n], 1) << helpers << " helpers, job " << n << " of " << count;
+                // Handed on once, on the caller's thread, after the job ran.
+                EXPECT_EQ (done[(size_t) n], 1) << helpers << " helpers, job " << n << " of " << count;
+                EXPECT_EQ (runsWhenDone[(size_t) n], 1) << helpers << " helpers, job " << n;
+                EXPECT_EQ (doneOn[(size_t) n], std::this_thread::get_id()) << helpers << " helpers, job " << n;
                 EXPECT_TRUE (workers[(size_t) n] >= 0 && workers[(size_t) n] < team.size()) << helpers << " helpers";
                 // Worker 0 is the caller; the others are not.
                 EXPECT_EQ (threads[(size_t) n] == std::this_thread::get_id(), workers[(size_t) n] == 0) << helpers << " helpers";

@@ -248,16 +248,20 @@ void LaneLayer::paintRows (juce::Graphics& g, const std::vector<Row>& rows, bool
         // Take-lane layouts are made before anyone reads them.
         for (auto n : painted)
             view.laneLayout (rows[n].index);
-        team.run ((int) painted.size(), paint);
+
+        // Rows without tiles to paint are drawn first, the others as soon as they are painted.
+        for (size_t n = 0; n < rows.size(); ++n)
+            if (work[n].second.empty())
+                drawRow (g, rows[n]);
+        team.run ((int) painted.size(), paint, [&] (int job) { drawRow (g, rows[painted[(size_t) job]]); });
     }
     else
     {
         for (int job = 0; job < (int) painted.size(); ++job)
             paint (job, 0);
+        for (auto& row : rows)
+            drawRow (g, row);
     }
-
-    for (auto& row : rows)
-        drawRow (g, row);
     for (auto it = rowPictures.begin(); it != rowPictures.end();)
         it = onScreen.count (it->first) > 0 ? std::next (it) : rowPictures.erase (it);
     for (auto it = otherScales.begin(); it != otherScales.end();)
@@ -362,7 +366,6 @@ void LaneLayer::paintTile (RowPicture& picture, const Row& row, const TileJob& j
     }
     if (keepNext)
         copyColumn (false);
-
 }
 
 std::vector<LaneLayer::TileJob> LaneLayer::prepareRow (const Row& row, bool withOverlays)
