@@ -265,39 +265,7 @@ void Project::publishCopy()
 
     context.session.sampleRate = context.sampleRate;
 
-    // The engine lets a copy go on the message thread one or two publishes later; a copy
-    // held by nobody but this list can be rewritten in place with only what changed.
-    std::shared_ptr<Session> copy;
-    juce::uint64 copyCount = 0;
-    for (auto it = context.recentCopies.begin(); it != context.recentCopies.end(); ++it)
-    {
-        if (it->session.use_count() == 1)
-        {
-            copy = std::move (it->session);
-            copyCount = it->changeCount;
-            context.recentCopies.erase (it);
-            break;
-        }
-    }
-
-    if (copy != nullptr)
-    {
-        // Whatever another thread did with the copy happens before the rewrite.
-        std::atomic_thread_fence (std::memory_order_acquire);
-        const auto changed = context.changes.changedSince (copyCount);
-        copy->refreshFrom (context.session, changed ? &*changed : nullptr);
-    }
-    else
-    {
-        copy = std::make_shared<Session> (context.session);
-        copy->computeCrossfades();
-        copy->assignLanes (context.laneScratch);
-    }
-
-    context.recentCopies.push_back ({ copy, context.changes.count() });
-    if (context.recentCopies.size() > ProjectContext::maxRecentCopies)
-        context.recentCopies.erase (context.recentCopies.begin());
-
+    auto copy = context.published.next (context.session, context.changes);
     context.links.listener->sessionPublished (std::shared_ptr<const Session> (std::move (copy)));
 }
 
@@ -313,7 +281,7 @@ void Project::newSession (bool withTrack)
     context.nextCueId = 1;
     context.undoStack.clear();
     context.redoStack.clear();
-    context.recentCopies.clear();   // the old session's audio goes with its copies
+    context.published.clear();   // the old session's audio goes with its copies
     context.selection.clips.clear();
     context.nextTrackId = 1;
     context.selection.rangeStart = context.selection.rangeEnd = -1;

@@ -6,6 +6,7 @@
 #include "model/EditMode.h"
 #include "model/EditScope.h"
 #include "model/ProjectLinks.h"
+#include "model/PublishedCopies.h"
 #include "model/Revisions.h"
 #include "model/Session.h"
 #include "model/SessionSettings.h"
@@ -115,19 +116,8 @@ public:
     /** The ends of edits and the publishes outside one, and which tracks they changed. */
     ChangeLog changes;
 
-    /** A published copy and the changes.count() it was made or rewritten at. */
-    struct PublishedCopy
-    {
-        std::shared_ptr<Session> session;
-        juce::uint64 changeCount = 0;
-    };
-
-    /** The last published copies, oldest first. Publishing rewrites one that nobody else
-        holds any more instead of copying the whole session again. */
-    std::vector<PublishedCopy> recentCopies;
-    static constexpr size_t maxRecentCopies = 3;
-    /** The lane pass's memory for the copies made whole, kept from publish to publish. */
-    LaneScratch laneScratch;
+    /** The copies handed to the engine, rewritten in place once it lets them go. */
+    PublishedCopies published;
 
     ProjectLinks links;
 

@@ -73,7 +73,7 @@ void ProjectFiles::loadSession (const juce::File& file, std::function<void (juce
 
                 context.undoStack.clear();
                 context.redoStack.clear();
-                context.recentCopies.clear();   // the old session's audio goes with its copies
+                context.published.clear();   // the old session's audio goes with its copies
                 context.selection.clips.clear();
                 context.selection.currentTrack = context.session.tracks.empty() ? -1 : context.session.tracks.front().id;
 

@@ -245,7 +245,7 @@ juce::String ProjectFiles::applySampleRate (double newRate, std::map<juce::Strin
     context.sampleRate = newRate;
     context.undoStack.clear();
     context.redoStack.clear();
-    context.recentCopies.clear();   // their audio is at the old rate
+    context.published.clear();   // their audio is at the old rate
     context.frame.commit();
 
     return conversion.messages.joinIntoString ("\n");
