@@ -60,7 +60,7 @@ void WorkerTeam::run (int jobs, const std::function<void (int, int)>& work, cons
     }
     wake.notify_all();
 
-    take (0);
+    take (0, done ? &done : nullptr);
 
     // Hands the ended jobs to done as they come, then waits for the last.
     std::vector<int> handed;
@@ -87,10 +87,25 @@ void WorkerTeam::run (int jobs, const std::function<void (int, int)>& work, cons
     }
 }
 
-void WorkerTeam::take (int worker)
+void WorkerTeam::handOver (const std::function<void (int)>& done, std::vector<int>& handed)
 {
+    {
+        const std::lock_guard<std::mutex> hold (lock);
+        handed.swap (ended);
+    }
+    for (auto n : handed)
+        done (n);
+    handed.clear();
+}
+
+void WorkerTeam::take (int worker, const std::function<void (int)>* done)
+{
+    std::vector<int> handed;
     for (;;)
     {
+        if (done != nullptr)
+            handOver (*done, handed);
+
         const std::function<void (int, int)>* work = nullptr;
         int n = 0;
         {

@@ -33,14 +33,17 @@ public:
     /** Runs job (n, worker) once for each n from 0 to count - 1, worker being the number of the
         thread that runs it (0: the caller's); returns when all of them have run. When given,
         done (n) runs on the caller's thread for each job once it has run, in the order they
-        end, as soon as the caller has no job left to take: what follows a job (a row painted,
-        then drawn) overlaps the jobs still running. */
+        end, before the caller takes another job: what follows a job (a row painted, then
+        drawn) overlaps the jobs still running. */
     void run (int count, const std::function<void (int, int)>& job, const std::function<void (int)>& done = {});
 
 private:
     void serve (int worker);
-    /** Runs jobs of the batch in hand until none is left to take. */
-    void take (int worker);
+    /** Runs jobs of the batch in hand until none is left to take; when given, hands those
+        that ended to done before each job it takes. */
+    void take (int worker, const std::function<void (int)>* done = nullptr);
+    /** Hands the jobs ended so far to done, outside the lock. */
+    void handOver (const std::function<void (int)>& done, std::vector<int>& handed);
 
     const int helpers;
     std::vector<std::thread> threads;

@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -83,4 +86,58 @@ TEST (WorkerTeam, JobsRunSideBySide)
         });
         EXPECT_EQ (metAll.load(), count) << helpers << " helpers";
     }
+}
+
+TEST (WorkerTeam, EndedJobsAreHandedOnBeforeTheCallerTakesAnother)
+{
+    // The helper's second job waits for the caller's second; the caller's first waits for the
+    // helper's second, by which the helper's first has ended. The caller must hand that one
+    // on before it takes its second job: what follows a job must not wait behind the batch.
+    WorkerTeam team (1);
+    std::mutex lock;
+    std::condition_variable changed;
+    int helperStarts = 0, callerStarts = 0, helpersFirst = -1;
+    std::vector<std::string> callerLog;   // only the caller writes it
+    bool timedOut = false;
+
+    const auto waitFor = [&] (std::unique_lock<std::mutex>& hold, const std::function<bool()>& met)
+    {
+        if (! changed.wait_for (hold, std::chrono::seconds (120), met))
+            timedOut = true;
+    };
+    team.run (
+        4,
+        [&] (int n, int worker)
+        {
+            std::unique_lock<std::mutex> hold (lock);
+            if (worker == 0)
+            {
+                callerLog.push_back ("start " + std::to_string (n));
+                if (++callerStarts == 1)
+                    waitFor (hold, [&] { return helperStarts >= 2; });
+            }
+            else
+            {
+                if (++helperStarts == 1)
+                    helpersFirst = n;
+                if (helperStarts == 2)
+                    waitFor (hold, [&] { return callerStarts >= 2; });
+            }
+            changed.notify_all();
+        },
+        [&] (int n)
+        {
+            const std::lock_guard<std::mutex> hold (lock);
+            callerLog.push_back ("done " + std::to_string (n));
+        });
+
+    ASSERT_FALSE (timedOut);
+    ASSERT_GE (helpersFirst, 0);
+    const auto at = [&] (const std::string& entry) { return std::find (callerLog.begin(), callerLog.end(), entry) - callerLog.begin(); };
+    std::vector<size_t> callerStartsAt;
+    for (size_t i = 0; i < callerLog.size(); ++i)
+        if (callerLog[i].rfind ("start", 0) == 0)
+            callerStartsAt.push_back (i);
+    ASSERT_GE (callerStartsAt.size(), 2u);
+    EXPECT_LT ((size_t) at ("done " + std::to_string (helpersFirst)), callerStartsAt[1]);
 }

@@ -238,7 +238,25 @@ void ClipPainter::paintClip (juce::Graphics& g, const Track& track, int trackInd
     const bool rounded = selected || w >= 10.0f;
     g.setColour (juce::Colours::black.withAlpha (0.4f));
     if (rounded && ! straight)
+    {
+        // An opaque block covers its inside whole: the shadow is filled only around it.
+        const juce::Graphics::ScopedSaveState aroundBlock (g);
+        if (colour.isOpaque())
+        {
+            constexpr float corner = 5.0f, margin = 1.0f;
+            const auto inside = [] (float left, float top, float right, float bottom)
+            {
+                const auto l = (int) std::ceil (left), t = (int) std::ceil (top);
+                return juce::Rectangle<int>::leftTopRightBottom (l, t, std::max (l, (int) std::floor (right)),
+                                                                 std::max (t, (int) std::floor (bottom)));
+            };
+            for (auto area : { inside (shape.getX() + margin, y + corner + margin, shape.getRight() - margin, y + hc - corner - margin),
+                               inside (shape.getX() + corner + margin, y + margin, shape.getRight() - corner - margin, y + hc - margin) })
+                if (! area.isEmpty())
+                    g.excludeClipRegion (area);
+        }
         g.fillRoundedRectangle (shape.translated (0.0f, 1.5f), 5.0f);
+    }
     else if (straight && colour.isOpaque())
         g.fillRect (shape.translated (0.0f, 1.5f).withTop (y + hc));   // the block's opaque ground covers the rest
     else
@@ -271,9 +289,16 @@ void ClipPainter::paintClip (juce::Graphics& g, const Track& track, int trackInd
         const auto box = juce::Rectangle<double> (left, std::round ((double) y), std::max (0.0, right - left), titleHeight).toNearestInt();
         if (meets (g, box.toFloat()))
         {
-            g.setColour (juce::Colours::black.withAlpha (0.82f));
-            g.setFont (clipFont());
-            paintkit::drawTextInRegion (g, clipTitle (clip), box.toFloat(), juce::Justification::centredLeft);
+            // Drawn only where its glyphs can show: a long block's other tiles skip the text lock.
+            const auto title = clipTitle (clip);
+            const auto font = clipFont();
+            const auto glyphs = box.toFloat().withWidth (std::min ((float) box.getWidth(), titleWidths.of (title, font) + 3.0f));
+            if (meets (g, glyphs))
+            {
+                g.setColour (juce::Colours::black.withAlpha (0.82f));
+                g.setFont (font);
+                paintkit::drawTextInRegion (g, title, box.toFloat(), juce::Justification::centredLeft);
+            }
         }
     }
 

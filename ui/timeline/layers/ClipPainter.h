@@ -52,8 +52,8 @@ float envelopeGain (const Clip& clip, juce::int64 sourcePosition);
 /** The clip layer of the timeline's lanes: clip blocks with their title, waveform (from the
     samples or the overview), offline look or stretch preview, gain envelope, envelope button,
     gain handle, sync point, warp anchors and fades; the solo-lane dimming and the crossfade
-    marks. It reads the view's geometry and state and keeps only the gradient strips and the
-    controls' pictures it drew. Message thread only. */
+    marks. It reads the view's geometry and state and keeps only the gradient strips, the
+    controls' pictures it drew and the titles' widths. One thread at a time. */
 class ClipPainter
 {
 public:
@@ -125,6 +125,7 @@ private:
 
     const TimelineContext& view;
     paintkit::GradientStrips gradients;
+    paintkit::TextWidths titleWidths;
     std::map<juce::uint64, juce::Image> stamps;   // by look and position
 };
 

@@ -360,7 +360,7 @@ void LaneLayer::paintTile (RowPicture& picture, const Row& row, const TileJob& j
             if (withOverlays)
             {
                 with.painter.paintAutomationOverlay (pg, row.index, frame);
-                with.painter.paintTimeRanges (pg, frame);
+                with.painter.paintTimeRanges (pg, painted);
             }
         }
     }

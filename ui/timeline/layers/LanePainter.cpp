@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace vesk
 {
@@ -60,6 +61,46 @@ static bool fillPixels (juce::Graphics& g, const LaneFrame& frame, juce::Rectang
         reinterpret_cast<juce::PixelRGB*> (first + stride * (size_t) x)->set (colour.getPixelARGB());
     for (int y = shown.getY() + 1; y < shown.getBottom(); ++y)
         std::memcpy (frame.pixels->getPixelPointer (shown.getX(), y), first, stride * (size_t) shown.getWidth());
+    return true;
+}
+
+// A see-through colour over whole pixels, blended straight into the picture's pixels as the
+// renderer blends it (each byte: the colour's premultiplied byte plus the byte scaled by what
+// the colour lets through, at most 255), a run of bytes at a time; false, drawing nothing,
+// when the frame has no picture or the area, cut to the clip region, is not whole pixels.
+static bool blendPixels (juce::Graphics& g, const LaneFrame& frame, juce::Rectangle<float> area, juce::Colour colour)
+{
+    if (frame.pixels == nullptr || frame.pixels->pixelFormat != juce::Image::RGB || frame.pixels->pixelStride != 3)
+        return false;
+
+    const auto cut = area.getIntersection (g.getClipBounds().toFloat());
+    if (cut.isEmpty())
+        return true;
+    if (cut.toNearestInt().toFloat() != cut)
+        return false;
+
+    const auto source = colour.getPixelARGB();
+    juce::PixelRGB ink;
+    ink.set (source);
+    const auto* inkBytes = reinterpret_cast<const juce::uint8*> (&ink);
+    const auto through = 256u - (unsigned) source.getAlpha();
+    constexpr size_t run = 48;   // whole pixels: the pattern repeats every 3 bytes
+    juce::uint8 pattern[run];
+    for (size_t j = 0; j < run; ++j)
+        pattern[j] = inkBytes[j % 3];
+
+    const auto shown = cut.toNearestInt() - frame.pixelsOrigin;
+    const auto bytes = (size_t) shown.getWidth() * 3;
+    for (int y = shown.getY(); y < shown.getBottom(); ++y)
+    {
+        auto* p = frame.pixels->getPixelPointer (shown.getX(), y);
+        size_t i = 0;
+        for (; i + run <= bytes; i += run)
+            for (size_t j = 0; j < run; ++j)
+                p[i + j] = (juce::uint8) std::min (255u, pattern[j] + ((p[i + j] * through) >> 8));
+        for (; i < bytes; ++i)
+            p[i] = (juce::uint8) std::min (255u, pattern[i % 3] + ((p[i] * through) >> 8));
+    }
     return true;
 }
 
@@ -299,7 +340,9 @@ void LanePainter::paintTimeRanges (juce::Graphics& g, const LaneFrame& frame)
         if (x2 > x1)
         {
             g.setColour (c.blue.withAlpha (loopOn ? 0.13f : 0.06f));
-            g.fillRect (juce::Rectangle<float> (x1, top, x2 - x1, lanesF.getHeight()));
+            const juce::Rectangle<float> loop (x1, top, x2 - x1, lanesF.getHeight());
+            if (! blendPixels (g, frame, loop, c.blue.withAlpha (loopOn ? 0.13f : 0.06f)))
+                g.fillRect (loop);
         }
         g.setColour (c.blue.withAlpha (loopOn ? 0.8f : 0.4f));
         for (auto x : { xs, xe })
@@ -311,11 +354,17 @@ void LanePainter::paintTimeRanges (juce::Graphics& g, const LaneFrame& frame)
     if (view.project.settings().exportIn >= 0 && view.project.settings().exportIn < view.project.settings().exportOut)
     {
         const auto xi = frame.x ((double) view.project.settings().exportIn), xo = frame.x ((double) view.project.settings().exportOut);
-        g.setColour (juce::Colours::black.withAlpha (0.34f));
+        const auto dim = juce::Colours::black.withAlpha (0.34f);
+        g.setColour (dim);
+        const auto outside = [&] (juce::Rectangle<float> area)
+        {
+            if (! blendPixels (g, frame, area, dim))
+                g.fillRect (area);
+        };
         if (xi > wh)
-            g.fillRect (juce::Rectangle<float> (wh, top, std::min (xi, right) - wh, lanesF.getHeight()));
+            outside (juce::Rectangle<float> (wh, top, std::min (xi, right) - wh, lanesF.getHeight()));
         if (xo < right)
-            g.fillRect (juce::Rectangle<float> (std::max (xo, wh), top, right - std::max (xo, wh), lanesF.getHeight()));
+            outside (juce::Rectangle<float> (std::max (xo, wh), top, right - std::max (xo, wh), lanesF.getHeight()));
 
         g.setColour (orange.withAlpha (0.85f));
         for (auto x : { xi, xo })
@@ -349,10 +398,13 @@ void LanePainter::paintCueBands (juce::Graphics& g, float bandBottom, const Lane
         const auto x1 = std::max (xi, wh);
         const auto width = std::min (xo, right) - x1;
 
-        g.setColour (colour.withAlpha (current ? 0.16f : 0.08f));
-        g.fillRect (juce::Rectangle<float> (x1, top, width, bandBottom - top));
-        g.setColour (colour.withAlpha (current ? 0.3f : 0.16f));
-        g.fillRect (juce::Rectangle<float> (x1, top, width, 14.0f));
+        for (auto [band, alpha] : { std::pair (juce::Rectangle<float> (x1, top, width, bandBottom - top), current ? 0.16f : 0.08f),
+                                    std::pair (juce::Rectangle<float> (x1, top, width, 14.0f), current ? 0.3f : 0.16f) })
+        {
+            g.setColour (colour.withAlpha (alpha));
+            if (! blendPixels (g, frame, band, colour.withAlpha (alpha)))
+                g.fillRect (band);
+        }
 
         const auto edge = colour.withAlpha (current ? 0.9f : 0.5f);
         g.setColour (edge);
@@ -552,11 +604,7 @@ void LanePainter::paintAutomationOverlay (juce::Graphics& g, int i, const LaneFr
         const auto label = automationLabelBox (i, frame);
         const auto text = automationLabel (i);
         const auto font = boldFont (9.5f);
-        const auto textWidth = [&]
-        {
-            const std::lock_guard<std::mutex> hold (textLock());
-            return font.getStringWidthFloat (text);
-        }();
+        const auto textWidth = labelWidths.of (text, font);
         const auto backing = label.withX (label.getX() - 3.0f).withWidth (std::min (label.getWidth(), textWidth) + 5.0f);
         if (region.toFloat().intersects (label.expanded (4.0f)))
         {

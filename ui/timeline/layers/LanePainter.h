@@ -12,7 +12,7 @@ namespace vesk
     draws: each row's background, the time grid, the empty-session hint, the loop, the export
     range and the cue bands, the range selection, the marker lines, the recording in progress
     with its live peaks, and the automation curves over the rows. It reads the view's geometry
-    and state and keeps only the automation points' stamps. One thread at a time: the lane
+    and state and keeps only the automation points' stamps and its labels' widths. One thread at a time: the lane
     layer gives each thread that paints rows a painter of its own. */
 class LanePainter
 {
@@ -64,6 +64,7 @@ private:
     const TimelineContext& view;
     ClipPainter clips;
     std::map<juce::uint64, juce::Image> dotStamps;   // automation points by colour and position
+    paintkit::TextWidths labelWidths;
 };
 
 } // namespace vesk

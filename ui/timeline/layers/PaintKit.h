@@ -48,6 +48,33 @@ inline std::mutex& textLock()
     return lock;
 }
 
+/** Widths of texts in their fonts, each measured once under the text lock and kept: a
+    painter asks for the same few labels in tile after tile. One for each painter. */
+class TextWidths
+{
+public:
+    float of (const juce::String& text, const juce::Font& font)
+    {
+        auto key = std::make_tuple (text, font.getHeight(), font.getStyleFlags(), font.getTypefaceName());
+        const auto found = widths.find (key);
+        if (found != widths.end())
+            return found->second;
+
+        if (widths.size() >= 512)
+            widths.clear();
+        float width = 0.0f;
+        {
+            const std::lock_guard<std::mutex> hold (textLock());
+            width = font.getStringWidthFloat (text);
+        }
+        widths.emplace (std::move (key), width);
+        return width;
+    }
+
+private:
+    std::map<std::tuple<juce::String, float, int, juce::String>, float> widths;
+};
+
 /** What Graphics::drawText draws (one line in area, cut with an ellipsis when too long),
     but only the glyphs that can meet the clip region: a row tile shows a few letters of a
     long label, and every glyph drawn costs an edge table even where it cannot show. */

@@ -8,6 +8,7 @@
 
 #include "ui/timeline/layers/HeaderLayer.h"
 #include "ui/timeline/layers/LaneLayer.h"
+#include "ui/timeline/layers/LanePainter.h"
 #include "ui/timeline/layers/OverlayLayer.h"
 #include "ui/timeline/layers/RulerLayer.h"
 
@@ -110,4 +111,72 @@ TEST_F (TimelineLayers, ACommitOnOneTrackPaintsThatRowAgainAndNoOther)
     EXPECT_TRUE (test::runMessageLoopUntil ([&] { return view->laneLayer().renders() > lanesAfterCommit; }, 30000));
 
     view->removeFromDesktop();
+}
+
+TEST_F (TimelineLayers, SeeThroughFillsWrittenIntoAPictureShowWhatTheRendererFills)
+{
+    // The loop region, the export range's dimming and the cue bands, blended straight into a
+    // row picture's pixels where a tile's clip region lies inside them whole, against the
+    // renderer's fills; over ground whose bytes take every value, so a blend that rounds or
+    // clamps otherwise shows.
+    TimelineView::TestSeam::samplesPerPixel (*view) = 301.7;
+    TimelineView::TestSeam::viewStart (*view) = 1234.5;
+    AdrCue current;
+    current.in = 48000 * 4 + 77;
+    current.out = 48000 * 7 + 5;
+    project->selector().setCurrentCue (project->cues().addCue (current));
+    auto settings = project->settings();
+    settings.exportIn = 48000 * 2 + 50;
+    settings.exportOut = 48000 * 9 + 3;
+    project->setSettings (settings);
+
+    const auto top = view->trackAreaTop();
+    const auto height = view->getHeight() - top;
+    const auto x = [&] (juce::int64 sample) { return (int) view->sampleToX ((double) sample); };
+    const struct { const char* name; juce::Rectangle<int> area; } regions[] = {
+        { "inside a cue band and the loop", { x (48000 * 2) - 32, top, 65, 120 } },
+        { "across a cue band's edge", { x (48000 * 3) - 30, top + 10, 65, 90 } },
+        { "inside the current cue", { x (48000 * 5) - 32, top, 65, height } },
+        { "dimmed before the export range", { x (48000) - 40, top + 7, 65, 33 } },
+        { "across the export range's start", { x (48000 * 2 + 50) - 20, top, 65, 60 } },
+        { "the whole lanes", { headerWidth, top, view->laneWidth(), height } },
+    };
+    LanePainter painter (*view);
+    for (const bool looping : { false, true })
+    {
+        engine.transport.setLoop (48000 + 311, 48000 * 6 + 29, looping);
+        for (auto& region : regions)
+        {
+            const auto draw = [&] (bool intoPixels)
+            {
+                juce::Image picture (juce::Image::RGB, view->getWidth(), height, false);
+                {
+                    const juce::Image::BitmapData ground (picture, juce::Image::BitmapData::writeOnly);
+                    for (int y = 0; y < height; ++y)
+                        for (int b = 0; b < view->getWidth() * 3; ++b)
+                            ground.getLinePointer (y)[b] = (juce::uint8) (b * 7 + y * 13);
+                }
+                const juce::Image::BitmapData pixels (picture, juce::Image::BitmapData::readWrite);
+                auto frame = painter.viewFrame();
+                if (intoPixels)
+                {
+                    frame.pixels = &pixels;
+                    frame.pixelsOrigin = { 0, top };
+                }
+                juce::Graphics g (picture);
+                g.setOrigin ({ 0, -top });
+                g.reduceClipRegion (region.area);
+                painter.paintTimeRanges (g, frame);
+                return picture;
+            };
+            const auto written = draw (true), filled = draw (false);
+            int differing = 0;
+            juce::Point<int> first;
+            for (int y = 0; y < height; ++y)
+                for (int px = 0; px < written.getWidth(); ++px)
+                    if (written.getPixelAt (px, y) != filled.getPixelAt (px, y) && differing++ == 0)
+                        first = { px, y };
+            EXPECT_EQ (differing, 0) << region.name << (looping ? ", looping" : "") << ": first at " << first.toString();
+        }
+    }
 }
