@@ -9,11 +9,13 @@
 #include "support/MessageLoop.h"
 #include "support/ProjectTestAccess.h"
 #include "ui/timeline/TimelineView.h"
+#include "ui/timeline/layers/ClipPainter.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace vesk::test
@@ -115,6 +117,42 @@ struct TimelineFixture : ::testing::Test
     }
 
     juce::Rectangle<float> lanes() const { return view->laneArea().toFloat(); }
+
+    /** Paints through paint (g, frame) into an RGB picture as wide as the view of rows from
+        the view's y top, laid first by ground, its clip region area: once with frame's pixels
+        the picture's (what a row tile's painters write straight into) and once without. How
+        many pixels differ between the two, with the first, as text. */
+    template <typename Paint>
+    static std::pair<int, juce::String> writtenAgainstFilled (int width, int top, int height, juce::Rectangle<int> area,
+                                                              const LaneFrame& frame,
+                                                              const std::function<void (juce::Image&)>& ground, Paint&& paint)
+    {
+        const auto draw = [&] (bool intoPixels)
+        {
+            juce::Image picture (juce::Image::RGB, width, height, false);
+            ground (picture);
+            const juce::Image::BitmapData pixels (picture, juce::Image::BitmapData::readWrite);
+            auto painted = frame;
+            if (intoPixels)
+            {
+                painted.pixels = &pixels;
+                painted.pixelsOrigin = { 0, top };
+            }
+            juce::Graphics g (picture);
+            g.setOrigin ({ 0, -top });
+            g.reduceClipRegion (area);
+            paint (g, painted);
+            return picture;
+        };
+        const auto written = draw (true), filled = draw (false);
+        int differing = 0;
+        juce::Point<int> first;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (written.getPixelAt (x, y) != filled.getPixelAt (x, y) && differing++ == 0)
+                    first = { x, y };
+        return { differing, first.toString() };
+    }
 
     /** A mouse event of the desktop's mouse source at p on the view. */
     juce::MouseEvent event (juce::Point<int> p, juce::ModifierKeys mods, int clicks = 1) const

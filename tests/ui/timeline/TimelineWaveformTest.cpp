@@ -374,31 +374,11 @@ TEST_F (TimelineWaveform, ColumnsWrittenIntoAPictureShowWhatTheRendererFills)
         ClipPainter painter (*view);
         for (auto& region : regions)
         {
-            const auto draw = [&] (bool intoPixels)
-            {
-                juce::Image picture (juce::Image::RGB, view->getWidth(), c.height, false);
-                picture.clear (picture.getBounds(), juce::Colour (0xff23272eu));
-                const juce::Image::BitmapData pixels (picture, juce::Image::BitmapData::readWrite);
-                auto frame = painter.viewFrame (lanes());
-                if (intoPixels)
-                {
-                    frame.pixels = &pixels;
-                    frame.pixelsOrigin = { 0, top };
-                }
-                juce::Graphics g (picture);
-                g.setOrigin ({ 0, -top });
-                g.reduceClipRegion (region.area);
-                painter.paintClip (g, track (0), 0, clip, frame);
-                return picture;
-            };
-            const auto written = draw (true), filled = draw (false);
-            int differing = 0;
-            juce::Point<int> first;
-            for (int y = 0; y < c.height; ++y)
-                for (int x = 0; x < written.getWidth(); ++x)
-                    if (written.getPixelAt (x, y) != filled.getPixelAt (x, y) && differing++ == 0)
-                        first = { x, y };
-            EXPECT_EQ (differing, 0) << c.name << ", " << region.name << ": first at " << first.toString();
+            const auto [differing, first] = writtenAgainstFilled (
+                view->getWidth(), top, c.height, region.area, painter.viewFrame (lanes()),
+                [] (juce::Image& picture) { picture.clear (picture.getBounds(), juce::Colour (0xff23272eu)); },
+                [&] (juce::Graphics& g, const LaneFrame& frame) { painter.paintClip (g, track (0), 0, clip, frame); });
+            EXPECT_EQ (differing, 0) << c.name << ", " << region.name << ": first at " << first;
         }
     }
 }

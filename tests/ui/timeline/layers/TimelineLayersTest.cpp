@@ -147,36 +147,17 @@ TEST_F (TimelineLayers, SeeThroughFillsWrittenIntoAPictureShowWhatTheRendererFil
         engine.transport.setLoop (48000 + 311, 48000 * 6 + 29, looping);
         for (auto& region : regions)
         {
-            const auto draw = [&] (bool intoPixels)
-            {
-                juce::Image picture (juce::Image::RGB, view->getWidth(), height, false);
+            const auto [differing, first] = writtenAgainstFilled (
+                view->getWidth(), top, height, region.area, painter.viewFrame(),
+                [&] (juce::Image& picture)
                 {
                     const juce::Image::BitmapData ground (picture, juce::Image::BitmapData::writeOnly);
                     for (int y = 0; y < height; ++y)
-                        for (int b = 0; b < view->getWidth() * 3; ++b)
+                        for (int b = 0; b < picture.getWidth() * 3; ++b)
                             ground.getLinePointer (y)[b] = (juce::uint8) (b * 7 + y * 13);
-                }
-                const juce::Image::BitmapData pixels (picture, juce::Image::BitmapData::readWrite);
-                auto frame = painter.viewFrame();
-                if (intoPixels)
-                {
-                    frame.pixels = &pixels;
-                    frame.pixelsOrigin = { 0, top };
-                }
-                juce::Graphics g (picture);
-                g.setOrigin ({ 0, -top });
-                g.reduceClipRegion (region.area);
-                painter.paintTimeRanges (g, frame);
-                return picture;
-            };
-            const auto written = draw (true), filled = draw (false);
-            int differing = 0;
-            juce::Point<int> first;
-            for (int y = 0; y < height; ++y)
-                for (int px = 0; px < written.getWidth(); ++px)
-                    if (written.getPixelAt (px, y) != filled.getPixelAt (px, y) && differing++ == 0)
-                        first = { px, y };
-            EXPECT_EQ (differing, 0) << region.name << (looping ? ", looping" : "") << ": first at " << first.toString();
+                },
+                [&] (juce::Graphics& g, const LaneFrame& frame) { painter.paintTimeRanges (g, frame); });
+            EXPECT_EQ (differing, 0) << region.name << (looping ? ", looping" : "") << ": first at " << first;
         }
     }
 }
