@@ -64,25 +64,19 @@ void WorkerTeam::run (int jobs, const std::function<void (int, int)>& work, cons
 
     // Hands the ended jobs to done as they come, then waits for the last.
     std::vector<int> handed;
-    std::unique_lock<std::mutex> hold (lock);
     for (;;)
     {
-        finished.wait (hold, [this] { return unfinished == 0 || ! ended.empty(); });
-        handed.swap (ended);
-        ended.clear();
-        const auto last = unfinished == 0;
-        if (last)
-            job = nullptr;
-
-        if (done && ! handed.empty())
+        bool last = false;
         {
-            hold.unlock();
-            for (auto n : handed)
-                done (n);
-            hold.lock();
+            std::unique_lock<std::mutex> hold (lock);
+            finished.wait (hold, [this, &done] { return unfinished == 0 || (done && ! ended.empty()); });
+            last = unfinished == 0;
+            if (last)
+                job = nullptr;
         }
-        handed.clear();
-        if (last && ended.empty())
+        if (done)
+            handOver (done, handed);
+        if (last)
             return;
     }
 }

@@ -13,6 +13,7 @@
 #include "ui/look/Theme.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace vesk
@@ -37,6 +38,22 @@ juce::Rectangle<float> across (juce::Rectangle<float> r, float left, float right
     if (r.getRight() > right)
         r.setRight (std::max (right, r.getX()));
     return r;
+}
+
+/** The whole pixels of a block with rounded corners of 5 px that lie at least margin inside
+    it: the block less its corners, as two crossing rectangles. */
+std::array<juce::Rectangle<int>, 2> wholeInside (juce::Rectangle<float> block, float margin)
+{
+    const auto pixels = [] (float left, float top, float right, float bottom)
+    {
+        const auto l = (int) std::ceil (left), t = (int) std::ceil (top);
+        return juce::Rectangle<int>::leftTopRightBottom (l, t, std::max (l, (int) std::floor (right)),
+                                                         std::max (t, (int) std::floor (bottom)));
+    };
+    constexpr float corner = 5.0f;
+    const auto left = block.getX(), top = block.getY(), right = block.getRight(), bottom = block.getBottom();
+    return { pixels (left + margin, top + corner + margin, right - margin, bottom - corner - margin),
+             pixels (left + corner + margin, top + margin, right - corner - margin, bottom - margin) };
 }
 
 /** Angle of a clip gain on the gain handle, clockwise from straight up. */
@@ -243,15 +260,7 @@ void ClipPainter::paintClip (juce::Graphics& g, const Track& track, int trackInd
         const juce::Graphics::ScopedSaveState aroundBlock (g);
         if (colour.isOpaque())
         {
-            constexpr float corner = 5.0f, margin = 1.0f;
-            const auto inside = [] (float left, float top, float right, float bottom)
-            {
-                const auto l = (int) std::ceil (left), t = (int) std::ceil (top);
-                return juce::Rectangle<int>::leftTopRightBottom (l, t, std::max (l, (int) std::floor (right)),
-                                                                 std::max (t, (int) std::floor (bottom)));
-            };
-            for (auto area : { inside (shape.getX() + margin, y + corner + margin, shape.getRight() - margin, y + hc - corner - margin),
-                               inside (shape.getX() + corner + margin, y + margin, shape.getRight() - corner - margin, y + hc - margin) })
+            for (auto area : wholeInside (shape, 1.0f))
                 if (! area.isEmpty())
                     g.excludeClipRegion (area);
         }
@@ -323,16 +332,9 @@ void ClipPainter::paintClip (juce::Graphics& g, const Track& track, int trackInd
         {
             // A clip region through a path covers its last column to 255/256 only.
             const auto region = g.getClipBounds().withTrimmedRight (1);
-            const auto span = [region] (float left, float top, float right, float bottom)
-            {
-                const auto l = (int) std::ceil (left), t = (int) std::ceil (top);
-                return juce::Rectangle<int>::leftTopRightBottom (l, t, std::max (l, (int) std::floor (right)),
-                                                                 std::max (t, (int) std::floor (bottom)))
-                    .getIntersection (region);
-            };
-            constexpr float corner = 5.0f;
-            inner.whole = { span (shape.getX(), y + corner, shape.getRight(), y + hc - corner),
-                            span (shape.getX() + corner, y, shape.getRight() - corner, y + hc) };
+            inner.whole = wholeInside (shape, 0.0f);
+            for (auto& area : inner.whole)
+                area = area.getIntersection (region);
         }
         drawClipWaveform (g, clip, a, inner);
     }
