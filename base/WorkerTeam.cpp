@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <chrono>
 
 namespace vesk
 {
@@ -56,6 +57,7 @@ void WorkerTeam::run (int jobs, const std::function<void (int, int)>& work, cons
         next = 0;
         unfinished = jobs;
         ended.clear();
+        batchJobSeconds = batchDoneSeconds = 0.0;
         ++batch;
     }
     wake.notify_all();
@@ -77,8 +79,29 @@ void WorkerTeam::run (int jobs, const std::function<void (int, int)>& work, cons
         if (done)
             handOver (done, handed);
         if (last)
+        {
+            const std::lock_guard<std::mutex> hold (lock);
+            jobSeconds = batchJobSeconds / jobs;
+            doneSeconds = batchDoneSeconds / jobs;
             return;
+        }
     }
+}
+
+void WorkerTeam::handOn (int n)
+{
+    const std::lock_guard<std::mutex> hold (lock);
+    if (job == nullptr)
+        return;
+    ended.push_back (n);
+    finished.notify_all();
+}
+
+bool WorkerTeam::callerTakes (int left, int unfinished, int helpers, double job, double done) noexcept
+{
+    if (left <= 0)
+        return false;
+    return helpers == 0 || job + unfinished * done <= (left - 1) * job / helpers;
 }
 
 void WorkerTeam::handOver (const std::function<void (int)>& done, std::vector<int>& handed)
@@ -87,9 +110,15 @@ void WorkerTeam::handOver (const std::function<void (int)>& done, std::vector<in
         const std::lock_guard<std::mutex> hold (lock);
         handed.swap (ended);
     }
+    if (handed.empty())
+        return;
+    const auto start = std::chrono::steady_clock::now();
     for (auto n : handed)
         done (n);
     handed.clear();
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    const std::lock_guard<std::mutex> hold (lock);
+    batchDoneSeconds += spent.count();
 }
 
 void WorkerTeam::take (int worker, const std::function<void (int)>* done)
@@ -106,13 +135,18 @@ void WorkerTeam::take (int worker, const std::function<void (int)>* done)
             const std::lock_guard<std::mutex> hold (lock);
             if (job == nullptr || next >= count)
                 return;
+            if (done != nullptr && ! callerTakes (count - next, unfinished, helpers, jobSeconds, doneSeconds))
+                return;
             work = job;
             n = next++;
         }
 
+        const auto start = std::chrono::steady_clock::now();
         (*work) (n, worker);
+        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
 
         const std::lock_guard<std::mutex> hold (lock);
+        batchJobSeconds += spent.count();
         ended.push_back (n);
         --unfinished;
         finished.notify_all();

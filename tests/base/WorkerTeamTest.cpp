@@ -113,6 +113,7 @@ TEST (WorkerTeam, EndedJobsAreHandedOnBeforeTheCallerTakesAnother)
             if (worker == 0)
             {
                 callerLog.push_back ("start " + std::to_string (n));
+                changed.notify_all();
                 if (++callerStarts == 1)
                     waitFor (hold, [&] { return helperStarts >= 2; });
             }
@@ -120,10 +121,10 @@ TEST (WorkerTeam, EndedJobsAreHandedOnBeforeTheCallerTakesAnother)
             {
                 if (++helperStarts == 1)
                     helpersFirst = n;
+                changed.notify_all();
                 if (helperStarts == 2)
                     waitFor (hold, [&] { return callerStarts >= 2; });
             }
-            changed.notify_all();
         },
         [&] (int n)
         {
@@ -140,4 +141,124 @@ TEST (WorkerTeam, EndedJobsAreHandedOnBeforeTheCallerTakesAnother)
             callerStartsAt.push_back (i);
     ASSERT_GE (callerStartsAt.size(), 2u);
     EXPECT_LT ((size_t) at ("done " + std::to_string (helpersFirst)), callerStartsAt[1]);
+}
+
+TEST (WorkerTeam, JobsHandOnWhatTheyFinishedBeforeTheyEnd)
+{
+    // A helper's job hands on its first part and waits until the caller gave it to done;
+    // the caller's own jobs wait until a helper has begun, so helpers take some. Alone,
+    // handing on does nothing: done comes once, at the end.
+    for (const int helpers : { 0, 1, 3 })
+    {
+        WorkerTeam team (helpers);
+        constexpr int count = 8;
+        std::mutex lock;
+        std::condition_variable changed;
+        int helperStarts = 0;
+        std::vector<int> done ((size_t) count, 0), doneWhileRunning ((size_t) count, 0);
+        std::vector<bool> running ((size_t) count, false);
+        std::vector<int> workers ((size_t) count, -1);
+        bool timedOut = false;
+
+        team.run (
+            count,
+            [&] (int n, int worker)
+            {
+                std::unique_lock<std::mutex> hold (lock);
+                workers[(size_t) n] = worker;
+                running[(size_t) n] = true;
+                if (worker != 0)
+                {
+                    ++helperStarts;
+                    changed.notify_all();
+                }
+                hold.unlock();
+                team.handOn (n);
+                hold.lock();
+                const auto met = worker == 0 ? std::function<bool()> ([&] { return helperStarts > 0; })
+                                             : std::function<bool()> ([&] { return done[(size_t) n] > 0; });
+                if (helpers > 0 && ! changed.wait_for (hold, std::chrono::seconds (120), met))
+                    timedOut = true;
+                running[(size_t) n] = false;
+            },
+            [&] (int n)
+            {
+                const std::lock_guard<std::mutex> hold (lock);
+                ++done[(size_t) n];
+                if (running[(size_t) n])
+                    ++doneWhileRunning[(size_t) n];
+                changed.notify_all();
+            });
+
+        ASSERT_FALSE (timedOut) << helpers << " helpers";
+        int onHelpers = 0;
+        for (int n = 0; n < count; ++n)
+        {
+            const auto onHelper = workers[(size_t) n] != 0;
+            onHelpers += onHelper ? 1 : 0;
+            EXPECT_EQ (done[(size_t) n], helpers == 0 ? 1 : 2) << helpers << " helpers, job " << n;
+            EXPECT_EQ (doneWhileRunning[(size_t) n], onHelper ? 1 : 0) << helpers << " helpers, job " << n;
+        }
+        EXPECT_EQ (onHelpers > 0, helpers > 0);
+    }
+}
+
+TEST (WorkerTeam, TheCallerTakesJobsOnlyWhileTheHelpersWouldOutlastIt)
+{
+    struct Case
+    {
+        int left, unfinished, helpers;
+        double job, done;
+        bool takes;
+    };
+    // Costs in ms; none measured yet: the caller takes jobs as a helper does.
+    for (const auto& c : std::vector<Case> {
+             { 5, 8, 3, 0.0, 0.0, true },
+             { 0, 3, 3, 0.0, 0.0, false },
+             { 1, 1, 0, 3.5, 0.4, true },      // no helper: the caller runs them all
+             { 22, 22, 7, 3.5, 0.4, false },   // handing on 22 rows outlasts 7 helpers' work
+             { 22, 22, 1, 3.5, 0.4, true },
+             { 2, 3, 1, 3.5, 0.4, false },     // the helper ends the last one sooner
+             { 19, 22, 3, 3.5, 0.4, true },
+             { 6, 8, 3, 3.5, 0.4, false },
+             { 9, 9, 3, 3.5, 0.0, true },      // nothing to hand on: the last rounds go to the helpers
+             { 3, 6, 3, 3.5, 0.0, false } })
+        EXPECT_EQ (WorkerTeam::callerTakes (c.left, c.unfinished, c.helpers, c.job, c.done), c.takes)
+            << c.left << " left, " << c.unfinished << " unfinished, " << c.helpers << " helpers, job " << c.job << ", done " << c.done;
+
+    // The costs come from the last batch: a done that costs far more than its job keeps the
+    // caller handing on; a job that costs more than its done has the caller take some.
+    const auto spin = [] (std::chrono::microseconds time)
+    {
+        const auto until = std::chrono::steady_clock::now() + time;
+        while (std::chrono::steady_clock::now() < until)
+            ;
+    };
+    for (const bool handingCostsMore : { true, false })
+    {
+        WorkerTeam team (3);
+        std::atomic<int> callerJobs { 0 };
+        for (int batch = 0; batch < 2; ++batch)
+        {
+            callerJobs = 0;
+            team.run (
+                16,
+                [&] (int, int worker)
+                {
+                    if (worker == 0)
+                        ++callerJobs;
+                    if (! handingCostsMore)
+                        spin (std::chrono::microseconds (1000));
+                },
+                [&] (int)
+                {
+                    if (handingCostsMore)
+                        spin (std::chrono::microseconds (2000));
+                });
+        }
+        if (handingCostsMore)
+            EXPECT_EQ (callerJobs.load(), 0);
+        else
+            EXPECT_GT (callerJobs.load(), 0);
+    }
 }

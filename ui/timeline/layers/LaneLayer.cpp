@@ -8,6 +8,7 @@
 #include "model/Automation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -238,27 +239,46 @@ void LaneLayer::paintRows (juce::Graphics& g, const std::vector<Row>& rows, bool
     for (size_t n = 0; n < rows.size(); ++n)
         if (! work[n].second.empty())
             painted.push_back (n);
-    const auto paint = [&] (int job, int worker)
-    {
-        const auto n = painted[(size_t) job];
-        paintTiles (*work[n].first, rows[n], work[n].second, withOverlays, *tilePainters[(size_t) worker]);
-    };
     if (tiles >= minTilesShared)
     {
         // Take-lane layouts are made before anyone reads them.
         for (auto n : painted)
             view.laneLayout (rows[n].index);
 
-        // Rows without tiles to paint are drawn first, the others as soon as they are painted.
+        // Rows without tiles to paint are drawn first. The others are drawn in pieces while
+        // they are painted: the tiles before ready[job] are done and drawn up to drawn[job].
+        // The tile being painted still writes the next one's first column (its spare), so
+        // ready stops at the next tile to paint.
         for (size_t n = 0; n < rows.size(); ++n)
             if (work[n].second.empty())
                 drawRow (g, rows[n]);
-        team.run ((int) painted.size(), paint, [&] (int job) { drawRow (g, rows[painted[(size_t) job]]); });
+        std::vector<std::atomic<juce::int64>> ready (painted.size());
+        std::vector<juce::int64> drawn (painted.size(), std::numeric_limits<juce::int64>::min());
+        for (size_t job = 0; job < painted.size(); ++job)
+            ready[job].store (work[painted[job]].second.front().tile, std::memory_order_relaxed);
+
+        const auto paint = [&] (int job, int worker)
+        {
+            const auto n = painted[(size_t) job];
+            paintTiles (*work[n].first, rows[n], work[n].second, withOverlays, *tilePainters[(size_t) worker],
+                        [&] (juce::int64 nextTile)
+                        {
+                            ready[(size_t) job].store (nextTile, std::memory_order_release);
+                            team.handOn (job);
+                        });
+            ready[(size_t) job].store (std::numeric_limits<juce::int64>::max(), std::memory_order_release);
+        };
+        team.run ((int) painted.size(), paint, [&] (int job)
+        {
+            const auto to = ready[(size_t) job].load (std::memory_order_acquire);
+            drawRow (g, rows[painted[(size_t) job]], drawn[(size_t) job], to);
+            drawn[(size_t) job] = to;
+        });
     }
     else
     {
-        for (int job = 0; job < (int) painted.size(); ++job)
-            paint (job, 0);
+        for (auto n : painted)
+            paintTiles (*work[n].first, rows[n], work[n].second, withOverlays, *tilePainters.front(), {});
         for (auto& row : rows)
             drawRow (g, row);
     }
@@ -477,19 +497,24 @@ std::vector<LaneLayer::TileJob> LaneLayer::prepareRow (const Row& row, bool with
 }
 
 void LaneLayer::paintTiles (RowPicture& picture, const Row& row, const std::vector<TileJob>& tiles, bool withOverlays,
-                            TilePainter& with) const
+                            TilePainter& with, const std::function<void (juce::int64)>& pieceDone) const
 {
-    for (auto& job : tiles)
-        paintTile (picture, row, job, withOverlays, with);
+    for (size_t k = 0; k < tiles.size(); ++k)
+    {
+        paintTile (picture, row, tiles[k], withOverlays, with);
+        if (pieceDone && (k + 1) % tilesPerPiece == 0 && k + 1 < tiles.size())
+            pieceDone (tiles[k + 1].tile);
+    }
 }
 
-void LaneLayer::drawRow (juce::Graphics& g, const Row& row)
+void LaneLayer::drawRow (juce::Graphics& g, const Row& row, juce::int64 fromTile, juce::int64 toTile)
 {
     const auto& picture = rowPictures.at (row.id);
     const auto width = row.shown.getWidth();
     const auto first = picture.firstColumn;
     const auto slots = (juce::int64) picture.slots.size();
-    const auto firstTile = floorDiv (first, tileWidth), endTile = floorDiv (first + width - 1, tileWidth) + 1;
+    const auto firstTile = std::max (fromTile, floorDiv (first, tileWidth));
+    const auto endTile = std::min (toTile, floorDiv (first + width - 1, tileWidth) + 1);
     const auto slotOf = [&] (juce::int64 tile) { return tile - floorDiv (tile, slots) * slots; };
 
     // Consecutive tiles lie in consecutive slots but where the ring wraps: one or two copies.

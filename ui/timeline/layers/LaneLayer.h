@@ -4,6 +4,8 @@
 #include "ui/timeline/layers/LanePainter.h"
 #include "ui/timeline/layers/LayerPicture.h"
 
+#include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <vector>
@@ -42,7 +44,9 @@ class TimelineContext;
     painted side by side on the threads of a worker team, each row on one thread (an image
     tells its listeners of every paint into it, unguarded), each thread with painters of its own;
     what they read of the project and the view stays still meanwhile, as the message thread
-    waits for them, and text goes through the painters' one text lock. */
+    waits for them, and text goes through the painters' one text lock. The message thread
+    draws each row in pieces as its tiles are done, reading only those tiles' pixels, which
+    tells no listener. */
 class LaneLayer
 {
 public:
@@ -50,6 +54,8 @@ public:
     static constexpr size_t keptScales = 3;
     /** Fewer tiles to paint in a frame than this are painted on the message thread alone. */
     static constexpr int minTilesShared = 16;
+    /** Rows painted side by side are drawn in pieces of this many tiles as they are painted. */
+    static constexpr size_t tilesPerPiece = 16;
 
     /** A row's picture: the ring of tiles and what it holds. */
     struct RowPicture
@@ -136,11 +142,13 @@ private:
         which it returns. Message thread. */
     std::vector<TileJob> prepareRow (const Row& row, bool withOverlays);
     /** Paints the tiles of row's picture (bookkept by prepareRow). Any thread, one at a time
-        for a picture. */
+        for a picture. When given, pieceDone (next) follows every tilesPerPiece tiles but the
+        last: the tiles before next, the next tile to paint, are done. */
     void paintTiles (RowPicture& picture, const Row& row, const std::vector<TileJob>& tiles, bool withOverlays,
-                     TilePainter& with) const;
-    /** Draws row's picture. */
-    void drawRow (juce::Graphics& g, const Row& row);
+                     TilePainter& with, const std::function<void (juce::int64)>& pieceDone) const;
+    /** Draws row's picture, or only its tiles from fromTile up to toTile. */
+    void drawRow (juce::Graphics& g, const Row& row, juce::int64 fromTile = std::numeric_limits<juce::int64>::min(),
+                  juce::int64 toTile = std::numeric_limits<juce::int64>::max());
     /** Before a row's picture is painted whole for another scale or phase: keeps it when
         only those changed, and takes up instead a kept one that shows the row at the new
         ones; drops the kept ones when the row shows something else. */
