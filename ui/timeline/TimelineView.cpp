@@ -236,9 +236,11 @@ void TimelineView::TestSeam::rowHelpers (TimelineView& v, int helpers)
 void TimelineView::paint (juce::Graphics& g)
 {
     {
-        // The lane layer covers its area with an opaque picture.
-        const juce::Graphics::ScopedSaveState aroundLanes (g);
+        // The layers cover their areas with opaque pictures: the ground shows only elsewhere.
+        const juce::Graphics::ScopedSaveState aroundLayers (g);
         g.excludeClipRegion (laneArea());
+        g.excludeClipRegion (headers->area());
+        g.excludeClipRegion (ruler->area());
         g.fillAll (theme::colourTable.bg);
     }
     lanes->paint (g);

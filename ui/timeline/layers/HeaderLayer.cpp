@@ -42,12 +42,17 @@ juce::uint64 HeaderLayer::columnKey (juce::Rectangle<int> column, bool pictures)
     return k.value;
 }
 
+juce::Rectangle<int> HeaderLayer::area() const
+{
+    const auto lanes = view.laneArea();
+    return { 0, lanes.getY(), headerWidth, lanes.getHeight() };
+}
+
 void HeaderLayer::paint (juce::Graphics& g)
 {
     const auto& c = theme::colourTable;
     const auto& tracks = view.project.session().tracks;
-    const auto lanes = view.laneArea();
-    const auto column = juce::Rectangle<int> (0, lanes.getY(), headerWidth, lanes.getHeight());
+    const auto column = area();
     if (column.isEmpty() || ! g.getClipBounds().intersects (column))
         return;
 

@@ -22,7 +22,10 @@ public:
 
     explicit HeaderLayer (TimelineContext& view) : view (view) {}
 
+    /** Covers area() with an opaque picture. */
     void paint (juce::Graphics& g);
+    /** The header column beside the lanes. */
+    juce::Rectangle<int> area() const;
 
     /** How often the column's picture was painted again. */
     int renders() const noexcept { return picture.renders; }

@@ -58,9 +58,14 @@ juce::uint64 RulerLayer::key (juce::Rectangle<int> strip, bool lanes) const
     return k.value;
 }
 
+juce::Rectangle<int> RulerLayer::area() const
+{
+    return { 0, 0, view.viewWidth(), view.trackAreaTop() };
+}
+
 void RulerLayer::paint (juce::Graphics& g)
 {
-    const juce::Rectangle<int> strip (0, 0, view.viewWidth(), view.trackAreaTop());
+    const auto strip = area();
     if (strip.isEmpty() || ! g.getClipBounds().intersects (strip))
         return;
 

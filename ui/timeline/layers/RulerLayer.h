@@ -18,7 +18,10 @@ class RulerLayer
 public:
     explicit RulerLayer (TimelineContext& view) : view (view) {}
 
+    /** Covers area() with opaque pictures. */
     void paint (juce::Graphics& g);
+    /** The strip above the headers and the lanes. */
+    juce::Rectangle<int> area() const;
 
     /** How often the strip's pictures were painted again. */
     int renders() const noexcept { return picture.renders + cornerPicture.renders; }

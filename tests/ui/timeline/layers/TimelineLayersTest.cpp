@@ -161,3 +161,32 @@ TEST_F (TimelineLayers, SeeThroughFillsWrittenIntoAPictureShowWhatTheRendererFil
         }
     }
 }
+
+TEST_F (TimelineLayers, EveryPixelIsPaintedByALayerOrTheGround)
+{
+    // A frame painted over a colour nothing paints leaves none of it: the ground is filled
+    // only where no layer lays its opaque picture, and the layers cover their areas whole.
+    const auto marker = juce::Colour (0xff13fe07u);
+    const auto width = view->getWidth();
+    for (const auto& [height, region] : std::vector<std::pair<int, juce::Rectangle<int>>> {
+             { view->getHeight(), {} },
+             { 1400, {} },   // taller than the rows
+             { 1400, { 40, 10, 500, 300 } } })   // a repaint across the corner, ruler, headers and lanes
+    {
+        view->setSize (width, height);
+        juce::Image image (juce::Image::ARGB, width, height, false);
+        image.clear (image.getBounds(), marker);
+        {
+            juce::Graphics g (image);
+            if (! region.isEmpty())
+                g.reduceClipRegion (region);
+            view->paint (g);
+        }
+        const auto painted = region.isEmpty() ? image.getBounds() : region;
+        int left = 0;
+        for (int y = painted.getY(); y < painted.getBottom(); ++y)
+            for (int x = painted.getX(); x < painted.getRight(); ++x)
+                left += image.getPixelAt (x, y) == marker ? 1 : 0;
+        EXPECT_EQ (left, 0) << height << " px tall, region " << region.toString();
+    }
+}
