@@ -74,18 +74,11 @@ public:
     void paintClip (juce::Graphics& g, const Track& track, int trackIndex, const Clip& clip,
                     juce::Rectangle<float> visible) { paintClip (g, track, trackIndex, clip, viewFrame (visible)); }
     void paintClip (juce::Graphics& g, const Track& track, int trackIndex, const Clip& clip, const LaneFrame& frame);
-    /** Columns of channel 0 or 1, or of all channels for -1, in the current colour. */
+    /** ClipWaveform's columns and whole waveform in the view's frame, drawing within visible. */
     void paintWaveformColumns (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> area,
-                               juce::Rectangle<float> visible, int channel)
-    {
-        paintWaveformColumns (g, clip, area, viewFrame (visible), channel);
-    }
-    void paintWaveformColumns (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> area,
-                               const LaneFrame& frame, int channel);
-    /** Two halves for a stereo asset in 40 px or more, else one summary. */
+                               juce::Rectangle<float> visible, int channel) const;
     void drawClipWaveform (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> area,
-                           juce::Rectangle<float> visible) { drawClipWaveform (g, clip, area, viewFrame (visible)); }
-    void drawClipWaveform (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> area, const LaneFrame& frame);
+                           juce::Rectangle<float> visible) const;
     void paintOfflineClip (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> area, const LaneFrame& frame);
     /** The X over each overlap of two clips on tracks without take lanes (only track
         onlyTrack's when it is not negative). */

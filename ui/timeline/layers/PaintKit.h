@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -151,6 +152,17 @@ private:
 inline void verticalLine (juce::Graphics& g, float x, float top, float bottom)
 {
     g.fillRect (juce::Rectangle<float> (x, top, 1.0f, bottom - top));
+}
+
+/** The part of r between left and right: shapes of a clip far longer than the view are
+    drawn only where they can show, with the same pixels. */
+inline juce::Rectangle<float> across (juce::Rectangle<float> r, float left, float right)
+{
+    if (r.getX() < left)
+        r.setLeft (std::min (left, r.getRight()));
+    if (r.getRight() > right)
+        r.setRight (std::max (right, r.getX()));
+    return r;
 }
 
 } // namespace vesk::paintkit
