@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <utility>
 
 namespace vesk
 {
@@ -102,6 +101,15 @@ static bool blendPixels (juce::Graphics& g, const LaneFrame& frame, juce::Rectan
             p[i] = (juce::uint8) std::min (255u, pattern[i % 3] + ((p[i] * through) >> 8));
     }
     return true;
+}
+
+// A see-through colour over area: blended straight into the picture where it can be,
+// else through the renderer.
+static void fillSeeThrough (juce::Graphics& g, const LaneFrame& frame, juce::Rectangle<float> area, juce::Colour colour)
+{
+    g.setColour (colour);
+    if (! blendPixels (g, frame, area, colour))
+        g.fillRect (area);
 }
 
 juce::String LanePainter::emptySessionHint()
@@ -339,10 +347,7 @@ void LanePainter::paintTimeRanges (juce::Graphics& g, const LaneFrame& frame)
         const auto x1 = std::max (xs, wh), x2 = std::min (xe, right);
         if (x2 > x1)
         {
-            g.setColour (c.blue.withAlpha (loopOn ? 0.13f : 0.06f));
-            const juce::Rectangle<float> loop (x1, top, x2 - x1, lanesF.getHeight());
-            if (! blendPixels (g, frame, loop, c.blue.withAlpha (loopOn ? 0.13f : 0.06f)))
-                g.fillRect (loop);
+            fillSeeThrough (g, frame, { x1, top, x2 - x1, lanesF.getHeight() }, c.blue.withAlpha (loopOn ? 0.13f : 0.06f));
         }
         g.setColour (c.blue.withAlpha (loopOn ? 0.8f : 0.4f));
         for (auto x : { xs, xe })
@@ -355,16 +360,10 @@ void LanePainter::paintTimeRanges (juce::Graphics& g, const LaneFrame& frame)
     {
         const auto xi = frame.x ((double) view.project.settings().exportIn), xo = frame.x ((double) view.project.settings().exportOut);
         const auto dim = juce::Colours::black.withAlpha (0.34f);
-        g.setColour (dim);
-        const auto outside = [&] (juce::Rectangle<float> area)
-        {
-            if (! blendPixels (g, frame, area, dim))
-                g.fillRect (area);
-        };
         if (xi > wh)
-            outside (juce::Rectangle<float> (wh, top, std::min (xi, right) - wh, lanesF.getHeight()));
+            fillSeeThrough (g, frame, { wh, top, std::min (xi, right) - wh, lanesF.getHeight() }, dim);
         if (xo < right)
-            outside (juce::Rectangle<float> (std::max (xo, wh), top, right - std::max (xo, wh), lanesF.getHeight()));
+            fillSeeThrough (g, frame, { std::max (xo, wh), top, right - std::max (xo, wh), lanesF.getHeight() }, dim);
 
         g.setColour (orange.withAlpha (0.85f));
         for (auto x : { xi, xo })
@@ -398,13 +397,8 @@ void LanePainter::paintCueBands (juce::Graphics& g, float bandBottom, const Lane
         const auto x1 = std::max (xi, wh);
         const auto width = std::min (xo, right) - x1;
 
-        for (auto [band, alpha] : { std::pair (juce::Rectangle<float> (x1, top, width, bandBottom - top), current ? 0.16f : 0.08f),
-                                    std::pair (juce::Rectangle<float> (x1, top, width, 14.0f), current ? 0.3f : 0.16f) })
-        {
-            g.setColour (colour.withAlpha (alpha));
-            if (! blendPixels (g, frame, band, colour.withAlpha (alpha)))
-                g.fillRect (band);
-        }
+        fillSeeThrough (g, frame, { x1, top, width, bandBottom - top }, colour.withAlpha (current ? 0.16f : 0.08f));
+        fillSeeThrough (g, frame, { x1, top, width, 14.0f }, colour.withAlpha (current ? 0.3f : 0.16f));
 
         const auto edge = colour.withAlpha (current ? 0.9f : 0.5f);
         g.setColour (edge);
