@@ -49,8 +49,8 @@ struct LaneFrame
     silent one. Unity for a clip without points. */
 float envelopeGain (const Clip& clip, juce::int64 sourcePosition);
 
-/** The clip layer of the timeline's lanes: clip blocks with their title, waveform (from the
-    samples or the overview), offline look or stretch preview, gain envelope, envelope button,
+/** The clip layer of the timeline's lanes: clip blocks with their title, waveform (drawn by
+    ClipWaveform), offline look or stretch preview, gain envelope, envelope button,
     gain handle, sync point, warp anchors and fades; the solo-lane dimming and the crossfade
     marks. It reads the view's geometry and state and keeps only the gradient strips, the
     controls' pictures it drew and the titles' widths. One thread at a time. */
