@@ -10,7 +10,6 @@
 #include "ui/timeline/layers/PaintKit.h"
 
 #include "dsp/DbLaw.h"
-#include "engine/ClipPlayback.h"
 #include "ui/look/Theme.h"
 
 #include <algorithm>
@@ -66,13 +65,6 @@ bool meets (const juce::Graphics& g, juce::Rectangle<float> r)
     return g.getClipBounds().toFloat().intersects (r.expanded (4.0f));
 }
 } // namespace
-
-float envelopeGain (const Clip& clip, juce::int64 p)
-{
-    float gain = 1.0f;
-    renderEnvelopeGains (clip.env, p, 1, &gain);
-    return gain;
-}
 
 //==============================================================================
 //==============================================================================

@@ -3,6 +3,8 @@
 #include "ui/timeline/layers/ClipWaveform.h"
 
 #include "dsp/DbLaw.h"
+#include "engine/ClipPlayback.h"
+#include "ui/timeline/layers/PaintKit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +18,13 @@ namespace
 {
 constexpr double firstOverviewSpp = 64.0;   // from here on the overview, below it the samples
 } // namespace
+
+float envelopeGain (const Clip& clip, juce::int64 p)
+{
+    float gain = 1.0f;
+    renderEnvelopeGains (clip.env, p, 1, &gain);
+    return gain;
+}
 
 void ClipWaveform::draw (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> area, const LaneFrame& frame)
 {

@@ -1,9 +1,17 @@
 #pragma once
 
-#include "ui/timeline/layers/ClipPainter.h"
+#include "model/Clip.h"
+#include "ui/timeline/layers/LaneFrame.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace vesk
 {
+
+/** The linear gain of a clip's envelope at a source position, as playback applies it
+    (renderEnvelopeGains): linear in dB between audible points, linear in gain next to a
+    silent one. Unity for a clip without points. */
+float envelopeGain (const Clip& clip, juce::int64 sourcePosition);
 
 /** A clip's waveform in its block: a column a pixel wide for each pixel of the frame, from
     the peaks of the clip's samples at fine scales and of its overview above that, scaled by
