@@ -15,6 +15,11 @@ class WindowManager
 public:
     WindowManager()
     {
+        // A window manager killed before (by an earlier test of the run) leaves its mark on
+        // the root window, which would pass for this one's before it has taken over.
+        juce::ChildProcess unmark;
+        if (unmark.start (juce::StringArray { "xprop", "-root", "-remove", "_NET_SUPPORTING_WM_CHECK" }, 0))
+            unmark.waitForProcessToFinish (10000);
         if (! openbox.start (juce::StringArray { "openbox", "--sm-disable" }, 0))
             return;
         // Running once the root window names its supporting window.
@@ -28,7 +33,10 @@ public:
     ~WindowManager()
     {
         if (openbox.isRunning())
+        {
             openbox.kill();
+            openbox.waitForProcessToFinish (10000);
+        }
     }
 
     /** False when openbox could not be started or never took over the display. */

@@ -3,6 +3,7 @@
 
 #include "base/Settings.h"
 #include "engine/AudioEngine.h"
+#include "ui/look/ClickFocus.h"
 #include "ui/look/Theme.h"
 
 #include <cmath>
@@ -91,6 +92,7 @@ CueMixPanel::CueMixPanel (AudioEngine& e)
     for (auto* slider : { &mixSlider, &beepSlider, &talkSlider })
         slider->onValueChange = apply;
     talkbackButton.onStateChange = [this] { updateTalkback(); };
+    theme::clicksKeepNoFocus (*this);
 
     startTimerHz (20);
 }

@@ -3,6 +3,7 @@
 #include "engine/AudioEngine.h"
 #include "model/Project.h"
 #include "model/StripControl.h"
+#include "ui/look/ClickFocus.h"
 #include "ui/look/Theme.h"
 
 namespace vesk
@@ -69,6 +70,7 @@ DirectorMixPanel::DirectorMixPanel (Project& p, AudioEngine& e)
     addAndMakeVisible (mixSwitch);
     addAndMakeVisible (explanation);
     addAndMakeVisible (viewport);
+    theme::clicksKeepNoFocus (*this);
 
     rebuild();
     project.addChangeListener (this);

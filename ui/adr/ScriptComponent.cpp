@@ -3,6 +3,7 @@
 #include "base/Settings.h"
 #include "engine/AudioEngine.h"
 #include "model/Project.h"
+#include "ui/look/ClickFocus.h"
 #include "ui/look/Theme.h"
 
 #include <algorithm>
@@ -19,6 +20,7 @@ ScriptComponent::ScriptComponent (Project& p, AudioEngine& e)
     largerButton.onClick = [this] { setTextSize (textSize + 6); };
     addAndMakeVisible (smallerButton);
     addAndMakeVisible (largerButton);
+    theme::clicksKeepNoFocus (*this);
     startTimerHz (25);
 }
 

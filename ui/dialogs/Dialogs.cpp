@@ -300,14 +300,14 @@ juce::File startingPlace (const FileRequest& request)
     return initial.getParentDirectory().isDirectory() ? initial : childFile (home, initial.getFileName());
 }
 
-void chooseFiles (std::unique_ptr<juce::FileChooser>& holder, const FileRequest& asked,
+void chooseFiles (std::unique_ptr<Chooser>& holder, const FileRequest& asked,
                   std::function<void (const juce::Array<juce::File>&)> done)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     auto request = asked;
     request.initial = startingPlace (asked);
 
-    if (auto* s = TestSeam::current())
+    if (auto* s = TestSeam::current(); s != nullptr && ! s->realChoosers)
     {
         s->requests.push_back (request);
         auto files = s->choose != nullptr ? s->choose (request) : juce::Array<juce::File>();
@@ -318,11 +318,8 @@ void chooseFiles (std::unique_ptr<juce::FileChooser>& holder, const FileRequest&
         return;
     }
 
-    holder = std::make_unique<juce::FileChooser> (request.title, request.initial, request.patterns);
-    holder->launchAsync (request.flags, [done = std::move (done)] (const juce::FileChooser& chooser) {
-        if (done != nullptr)
-            done (chooser.getResults());
-    });
+    holder.reset();
+    holder = std::make_unique<Chooser> (request, std::move (done));
 }
 
 } // namespace vesk::dialogs

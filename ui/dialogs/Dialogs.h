@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/dialogs/Chooser.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -103,7 +105,7 @@ juce::File startingPlace (const FileRequest& request);
 
 /** Opens a chooser held by holder (a new chooser ends the one it held) and calls done with
     the chosen files, empty when cancelled. Message thread. */
-void chooseFiles (std::unique_ptr<juce::FileChooser>& holder, const FileRequest& request,
+void chooseFiles (std::unique_ptr<Chooser>& holder, const FileRequest& request,
                   std::function<void (const juce::Array<juce::File>&)> done);
 
 /** Shows content (owned by the window from now on) in a dialog window titled title, on the
@@ -139,6 +141,8 @@ public:
 
     /** True: prompts and forms show their real window, for a test that types into it. */
     bool realForms = false;
+    /** True: choosers show their real window, for a test that types into it. */
+    bool realChoosers = false;
 
     /** Everything shown through the seam, in order. */
     std::vector<Question> questions;

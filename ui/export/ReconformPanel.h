@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/dialogs/Chooser.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -56,7 +58,7 @@ private:
     bool appliedSinceChoice = false;
     bool running = false;
     int choices = 0;   // counts the choices, so a preview's end knows whether its files are still chosen
-    std::unique_ptr<juce::FileChooser> chooser;
+    std::unique_ptr<dialogs::Chooser> chooser;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ReconformPanel)
 };

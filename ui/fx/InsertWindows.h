@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fx/PluginHost.h"
+#include "ui/dialogs/Chooser.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -47,7 +48,7 @@ private:
     std::vector<std::unique_ptr<PluginWindow>> windows;
     std::shared_ptr<bool> alive;
     std::vector<juce::Component::SafePointer<juce::DialogWindow>> browserDialogs;   // the add-effect dialogs open
-    std::unique_ptr<juce::FileChooser> chooser;   // the add-effect dialog's "Sfoglia..."
+    std::unique_ptr<dialogs::Chooser> chooser;   // the add-effect dialog's "Sfoglia..."
 
     JUCE_DECLARE_NON_COPYABLE (InsertWindows)
 };

@@ -13,6 +13,7 @@
 #include "ui/main/EditActions.h"
 #include "ui/main/ExportActions.h"
 #include "ui/main/ImportActions.h"
+#include "ui/main/KeyboardHome.h"
 #include "ui/main/MainDialogs.h"
 #include "ui/main/MainMenus.h"
 #include "ui/main/MainToolbar.h"
@@ -228,6 +229,7 @@ private:
     juce::ApplicationCommandManager commandManager;
     CharacterKeys characterKeys { commandManager };
     QuietKeys quietKeys { commandManager };
+    KeyboardHome keyboardHome { *this };
     juce::AudioFormatManager formatManager;
     AudioEngine engine;
     std::unique_ptr<PluginHost> pluginHost;

@@ -78,7 +78,7 @@ protected:
     virtual juce::Component* window() { return nullptr; }
 
 private:
-    std::unique_ptr<juce::FileChooser> chooser;
+    std::unique_ptr<dialogs::Chooser> chooser;
     JobLauncher jobs { [] { return JobStamp {}; } };   // the openers run here
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainUi)

@@ -3,6 +3,7 @@
 #include "fx/PluginHost.h"
 #include "model/Project.h"
 #include "ui/fx/InsertWindows.h"
+#include "ui/look/ClickFocus.h"
 #include "ui/look/Theme.h"
 
 #include <cmath>
@@ -133,6 +134,7 @@ ChannelStrip::ChannelStrip (Project& projectIn, PluginHost& hostIn, InsertWindow
 
     installHandlers();
     updateFromTrack();
+    theme::clicksKeepNoFocus (*this);
 }
 
 ChannelStrip::~ChannelStrip() = default;

@@ -244,7 +244,7 @@ TEST (Dialogs, SeamAnswersAsynchronouslyAndRecordsWhatWasShown)
 
     dialogs::tell (juce::MessageBoxIconType::WarningIcon, "Quillory", "Attenzione");
 
-    std::unique_ptr<juce::FileChooser> holder;
+    std::unique_ptr<dialogs::Chooser> holder;
     juce::Array<juce::File> chosen;
     dialogs::chooseFiles (holder, { "Apri", juce::File ("/tmp"), "*.wav" }, [&] (const juce::Array<juce::File>& f) { chosen = f; });
 
@@ -339,7 +339,7 @@ TEST (Dialogs, ChoosersStartInAFolderThatExists)
         EXPECT_EQ (dialogs::startingPlace (request), c.expected) << c.name;
 
         dialogs::TestSeam seam;
-        std::unique_ptr<juce::FileChooser> holder;
+        std::unique_ptr<dialogs::Chooser> holder;
         dialogs::chooseFiles (holder, request, nullptr);
         ASSERT_EQ (seam.requests.size(), 1u);
         EXPECT_EQ (seam.requests[0].initial, c.expected) << c.name;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/dialogs/Chooser.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -44,7 +46,7 @@ public:
 private:
     TimelineContext& view;
     /** Holds the picture chooser while it is open. */
-    std::unique_ptr<juce::FileChooser> imageChooser;
+    std::unique_ptr<dialogs::Chooser> imageChooser;
 
     JUCE_DECLARE_NON_COPYABLE (TimelineDialogs)
 };

@@ -1,0 +1,269 @@
+// Where the keys go in the main window as the program opens it (a document window with the
+// system's title bar and the menu bar) under a window manager: key presses and clicks are
+// sent through the display with xdotool, as a user's keyboard and mouse make them. Space and
+// Return must reach the window's commands at once after the start, after a chooser closed
+// and after a click on a track's buttons; a chooser takes a typed whole path at once.
+
+#include "model/Project.h"
+#include "support/ChannelStripParts.h"
+#include "support/DisplayInput.h"
+#include "support/MainStart.h"
+#include "support/MediaFiles.h"
+#include "support/MessageLoop.h"
+#include "support/SecondCardFixtures.h"
+#include "support/TestEnvironment.h"
+#include "support/WindowManager.h"
+#include "ui/dialogs/Dialogs.h"
+#include "ui/main/MainComponent.h"
+#include "ui/mixer/ChannelStrip.h"
+#include "ui/timeline/TimelineView.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace vesk;
+using namespace vesk::test;
+
+namespace
+{
+/** The main component in a window made as the application makes its own. */
+class AppWindow : public juce::DocumentWindow
+{
+public:
+    AppWindow() : juce::DocumentWindow ("Quillory", juce::Colours::black, juce::DocumentWindow::allButtons, true)
+    {
+        freshSettings();
+        juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+        setUsingNativeTitleBar (true);
+        setContentOwned (new MainComponent(), false);
+        setResizable (true, false);
+        setMenuBar (&main());
+        setBounds (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea);
+        setVisible (true);
+    }
+    ~AppWindow() override
+    {
+        setMenuBar (nullptr);
+        clearContentComponent();
+    }
+    MainComponent& main() const { return *dynamic_cast<MainComponent*> (getContentComponent()); }
+    void closeButtonPressed() override {}
+};
+
+/** Waits until the window is the active one. The window manager activates a new window
+    unless a key was pressed a moment before; then the window asks it, as a click on the
+    window's entry in a task bar would. */
+bool becameActive (juce::Component& window)
+{
+    const auto active = [&window] { return window.getPeer() != nullptr && window.getPeer()->isFocused(); };
+    for (int attempt = 0; attempt < 10; ++attempt)
+    {
+        if (runMessageLoopUntil (active, 3000))
+            return true;
+        if (window.isShowing())
+            window.toFront (false);
+    }
+    return false;
+}
+
+/** Presses Space and waits until the transport plays, then presses it again and waits until
+    it stops; false, with the transport left as it is, when the first press went nowhere. */
+bool spacePlaysAndStops (MainComponent& main)
+{
+    auto& transport = main.getEngine().transport;
+    if (! pressKeys ({ "space" }) || ! runMessageLoopUntil ([&] { return transport.isPlaying(); }, 10000))
+        return false;
+    return pressKeys ({ "space" }) && runMessageLoopUntil ([&] { return ! transport.isPlaying(); }, 10000);
+}
+
+juce::FileChooserDialogBox* shownChooser()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (desktop.getComponent (i)); box != nullptr && box->isShowing())
+            return box;
+    return nullptr;
+}
+
+ChannelStrip* stripOf (juce::Component& root, int trackId)
+{
+    if (auto* strip = dynamic_cast<ChannelStrip*> (&root); strip != nullptr && parts (*strip).id == trackId)
+        return strip;
+    for (auto* child : root.getChildren())
+        if (auto* strip = stripOf (*child, trackId))
+            return strip;
+    return nullptr;
+}
+
+/** The area of the track header's mute button of track index, in the view's pixels. */
+juce::Rectangle<int> headerMute (TimelineView& view, int trackIndex)
+{
+    const auto isMute = [&view, trackIndex] (int x, int y) {
+        const auto hit = view.hitAt ({ x, y });
+        return hit.kind == timeline::HitKind::mute && hit.trackIndex == trackIndex;
+    };
+    for (int y = 0; y < view.getHeight(); ++y)
+        for (int x = 0; x < view.getWidth() / 2; ++x)
+            if (isMute (x, y))
+            {
+                int right = x, bottom = y;
+                while (isMute (right + 1, y))
+                    ++right;
+                while (isMute (x, bottom + 1))
+                    ++bottom;
+                return { x, y, right - x + 1, bottom - y + 1 };
+            }
+    return {};
+}
+} // namespace
+
+TEST (KeyboardFocus, SpaceAndShortcutsWorkAsSoonAsTheWindowOpens)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    const WindowManager windowManager;
+    ASSERT_TRUE (windowManager.isRunning()) << "openbox never took over the test display";
+    const JackServerSwitch noServer ("quillory-no-server");
+    dialogs::TestSeam seam;
+
+    AppWindow window;
+    ASSERT_TRUE (becameActive (window)) << "the window manager never activated the window";
+    EXPECT_TRUE (spacePlaysAndStops (window.main())) << "Space did nothing after the start";
+
+    // A shortcut with modifiers: the chooser of "Importa audio" (answered by the seam).
+    ASSERT_TRUE (pressKeys ({ "ctrl+i" }));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return ! seam.requests.empty(); }, 10000)) << "Ctrl+I asked for no file";
+}
+
+// The chooser opens with its name field focused; a whole path typed there and one Return
+// choose the file (also in the multiple choice of "Importa audio"), and afterwards Space
+// plays at once. The three choosers: an import, a save and the opening of a session.
+TEST (KeyboardFocus, ChoosersTakeATypedPathAndGiveTheKeysBack)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    const WindowManager windowManager;
+    ASSERT_TRUE (windowManager.isRunning()) << "openbox never took over the test display";
+    const JackServerSwitch noServer ("quillory-no-server");
+    dialogs::TestSeam seam;   // the questions are answered; the choosers show for real
+    seam.realChoosers = true;
+
+    const auto folder = scratchFolder();
+    const auto take = folder.getChildFile ("battuta 12.wav");
+    ASSERT_TRUE (writeAudioFile (take, 48000.0, 1, 48000, sine (440.0, 48000.0)));
+    const auto typedSave = folder.getChildFile ("salvata").getChildFile ("doppiaggio.qly");
+    ASSERT_TRUE (typedSave.getParentDirectory().createDirectory());
+
+    AppWindow window;
+    ASSERT_TRUE (becameActive (window)) << "the window manager never activated the window";
+    auto& main = window.main();
+    auto& project = main.getProject();
+
+    const auto usesTake = [&project] {
+        for (const auto& track : project.session().tracks)
+            for (const auto& clip : track.clips)
+                if (clip.asset != nullptr && clip.asset->file.getFileName() == "battuta 12.wav")
+                    return true;
+        return false;
+    };
+
+    juce::File savedAs;
+    struct Case
+    {
+        const char* name;
+        const char* keys;
+        std::function<juce::File()> typed;
+        std::function<bool()> done;
+    };
+    const Case cases[] = {
+        { "Importa audio", "ctrl+i", [&] { return take; }, usesTake },
+        { "Salva con nome", "ctrl+shift+s", [&] { return typedSave; }, [&] {
+              savedAs = project.file();
+              return savedAs.existsAsFile() && savedAs.getFileName() == typedSave.getFileName() && ! project.isModified();
+          } },
+        { "Apri", "ctrl+o", [&] { return savedAs; }, [&] { return project.file() == savedAs && usesTake(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (pressKeys ({ c.keys }));
+        ASSERT_TRUE (runMessageLoopUntil ([] { return shownChooser() != nullptr; }, 10000)) << "no chooser opened";
+
+        // Typed without a click: the name field has the focus when the chooser opens.
+        EXPECT_TRUE (runMessageLoopUntil ([&] {
+            auto* focused = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent());
+            auto* chooser = shownChooser();
+            return focused != nullptr && chooser != nullptr && chooser->isParentOf (focused) && chooser->getPeer()->isFocused();
+        }, 30000)) << "the name field never got the keyboard focus";
+        ASSERT_TRUE (typeText (c.typed().getFullPathName()));
+        const auto fieldText = [] {
+            auto* field = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent());
+            return field != nullptr ? field->getText() : juce::String ("(no field has the focus)");
+        };
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return fieldText() == c.typed().getFullPathName(); }, 10000))
+            << "the name field did not take the typed path: it holds " << fieldText();
+        ASSERT_TRUE (pressKeys ({ "Return" }));
+
+        EXPECT_TRUE (runMessageLoopUntil ([] { return shownChooser() == nullptr; }, 10000))
+            << "one Return on a whole path did not choose it";
+        if (shownChooser() != nullptr)
+            shownChooser()->exitModalState (0);
+        EXPECT_TRUE (runMessageLoopUntil (c.done, 30000)) << "the typed file was not used";
+
+        ASSERT_TRUE (becameActive (window));
+        EXPECT_TRUE (spacePlaysAndStops (main)) << "Space did nothing after the chooser closed";
+    }
+}
+
+// A click on a track's mute button, in the mixer's strip or in the timeline's header, leaves
+// the keyboard focus where it was: a later Return does not mute the track again, and Space
+// plays.
+TEST (KeyboardFocus, AClickedMuteKeepsNoKeys)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    const WindowManager windowManager;
+    ASSERT_TRUE (windowManager.isRunning()) << "openbox never took over the test display";
+    const JackServerSwitch noServer ("quillory-no-server");
+    dialogs::TestSeam seam;
+
+    AppWindow window;
+    ASSERT_TRUE (becameActive (window)) << "the window manager never activated the window";
+    auto& main = window.main();
+    auto& project = main.getProject();
+    const int trackId = project.tracks().addTrack();
+    main.getMixerPane().show (true);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return stripOf (main, trackId) != nullptr && stripOf (main, trackId)->isShowing(); }, 10000));
+    ASSERT_TRUE (runPostedMessageChain());   // the layout that follows the mixer's showing
+    const auto live = project.findTrack (trackId)->live;
+
+    struct Case
+    {
+        const char* name;
+        std::function<bool()> click;
+    };
+    const Case cases[] = {
+        { "mixer strip", [&] { return clickOn (parts (*stripOf (main, trackId)).muteButton); } },
+        { "track header", [&] {
+              auto& view = main.getTimeline();
+              const auto button = headerMute (view, 0);
+              return ! button.isEmpty() && clickOn (view, button.getCentre());
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (c.click());
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return live->mute.load(); }, 10000)) << "the click did not mute";
+        ASSERT_TRUE (c.click());
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! live->mute.load(); }, 10000)) << "the second click did not unmute";
+
+        // Return first, then Space: once Space has played, the Return before it was handled.
+        ASSERT_TRUE (pressKeys ({ "Return" }));
+        EXPECT_TRUE (spacePlaysAndStops (main)) << "Space did nothing after the click";
+        EXPECT_FALSE (live->mute.load()) << "Return muted the track again";
+        if (live->mute.load() && c.click())
+            runMessageLoopUntil ([&] { return ! live->mute.load(); }, 10000);
+    }
+}
