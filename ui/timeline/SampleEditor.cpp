@@ -77,6 +77,10 @@ SampleEditor::SampleEditor (Project& p, AudioEngine& e, juce::int64 id, std::fun
 
 SampleEditor::~SampleEditor()
 {
+    // The audition goes with its editor.
+    if (auditionPlays())
+        engine.transport.stop();
+    endAudition();
     project.removeChangeListener (this);
 }
 
@@ -207,6 +211,15 @@ bool SampleEditor::applyRange (ProjectClipRenders::RangeOp operation, double val
 
 void SampleEditor::listen()
 {
+    if (auditionPlays())
+    {
+        engine.transport.stop();
+        endAudition();
+        return;
+    }
+    // One the transport or the user has ended gives its loop back first.
+    endAudition();
+
     const auto* clip = editedClip();
     if (clip == nullptr)
         return;
@@ -219,9 +232,42 @@ void SampleEditor::listen()
     }
 
     auto& transport = engine.transport;
+    loopBeforeAudition = loopNow();
     transport.setLoop (clip->start + from, clip->start + to, from < to);
+    auditionLoop = loopNow();
     transport.locate (std::max ((juce::int64) 0, clip->start + from));
     transport.play();   // clears a timed stop: the loop plays until the user stops it
+    auditioning = true;
+    buttons[listenButton].setButtonText (TRANS ("STOP"));
+    if (loopChanged != nullptr)
+        loopChanged();
+}
+
+SampleEditor::LoopState SampleEditor::loopNow() const
+{
+    const auto& transport = engine.transport;
+    return { transport.loopStart(), transport.loopEnd(), transport.isLooping() };
+}
+
+bool SampleEditor::auditionPlays() const
+{
+    const auto now = loopNow();
+    return auditioning && engine.transport.isPlaying() && now.start == auditionLoop.start
+        && now.end == auditionLoop.end && now.on == auditionLoop.on;
+}
+
+void SampleEditor::endAudition()
+{
+    if (! auditioning)
+        return;
+    auditioning = false;
+
+    // A loop range set meanwhile stays; so does a switch the user turned.
+    const auto now = loopNow();
+    if (now.start == auditionLoop.start && now.end == auditionLoop.end)
+        engine.transport.setLoop (loopBeforeAudition.start, loopBeforeAudition.end,
+                                  now.on == auditionLoop.on ? loopBeforeAudition.on : now.on);
+    buttons[listenButton].setButtonText (TRANS ("ASCOLTA"));
     if (loopChanged != nullptr)
         loopChanged();
 }
@@ -422,6 +468,9 @@ void SampleEditor::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void SampleEditor::timerCallback()
 {
+    // Space, the transport's stop or another loop ended the audition.
+    if (auditioning && ! auditionPlays())
+        endAudition();
     repaint();
 }
 

@@ -65,8 +65,8 @@ public:
 
     /** Called (once) when the project takes another session: the clip id means nothing there. */
     std::function<void()> sessionGone;
-    /** Called after "ASCOLTA" has set the engine's loop, so that the main window's LOOP
-        button shows it. */
+    /** Called after "ASCOLTA" has set the engine's loop and after its end gave the loop
+        back, so that the main window's LOOP button shows it. */
     std::function<void()> loopChanged;
     double getSamplesPerPixel() const noexcept { return samplesPerPixel; }
     double getViewStart() const noexcept { return viewStart; }
@@ -102,8 +102,13 @@ private:
 
     void setUpControls();
     void buttonClicked (ButtonId id);
-    /** Loops the selection (or the whole clip) and plays. */
+    /** Loops the selection (or the whole clip) and plays; while that loop plays, stops it. */
     void listen();
+    /** True while the audition's loop plays: the transport plays over the loop it set. */
+    bool auditionPlays() const;
+    /** Ends the audition (nothing when none runs): the transport gets back the loop it had
+        before, unless a loop was set meanwhile; the button reads "ASCOLTA" again. */
+    void endAudition();
     void splitAtAttacks();
     void recomputeAttacks();
     void updateScrollBar();
@@ -143,6 +148,15 @@ private:
     juce::Slider sensitivity;
     std::vector<juce::int64> attackPoints;
     juce::Label hint;
+
+    struct LoopState
+    {
+        juce::int64 start = 0, end = 0;
+        bool on = false;
+    };
+    LoopState loopNow() const;
+    bool auditioning = false;
+    LoopState loopBeforeAudition, auditionLoop;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (SampleEditor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SampleEditor)

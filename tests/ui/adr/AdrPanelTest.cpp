@@ -7,6 +7,7 @@
 #include "support/MessageLoop.h"
 #include "support/Pixels.h"
 #include "support/SessionFixtures.h"
+#include "support/TakeFiles.h"
 #include "support/TestEnvironment.h"
 #include "support/ProjectTestAccess.h"
 #include "ui/adr/AdrPanel.h"
@@ -307,6 +308,48 @@ TEST (AdrPanel, CellsAndDetails)
     t.settle();
     EXPECT_EQ (t.p().cues().findCue (b)->status, CueStatus::Approved);
     EXPECT_EQ (t.p().undoSteps().size(), depth + 1);
+}
+
+TEST (AdrPanel, TheTakeColumnCountsTakesNotTheirPieces)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    PanelFixture t;
+    const int comped = t.addCue (1, 2.0, 4.0, "Anna");
+    const int split = t.addCue (2, 10.0, 12.0, "Bruno");
+    const int track = t.p().session().tracks[0].id;
+
+    // Three takes of the first cue and two of the second, imported from files; the second is best.
+    std::vector<ProjectCues::TakeFile> files;
+    const auto takeFile = [&] (const juce::String& name, int cueId, juce::int64 start, int takeNo) {
+        const auto file = scratchFolder().getChildFile (name + ".wav");
+        ASSERT_TRUE (writeTakeWav (file, -1, (int) (2 * sec)));
+        files.push_back ({ track, file, start, cueId, takeNo, takeNo == 2 });
+    };
+    for (int n = 1; n <= 3; ++n)
+        takeFile ("anna_T" + juce::String (n), comped, 2 * sec, n);
+    for (int n = 1; n <= 2; ++n)
+        takeFile ("bruno_T" + juce::String (n), split, 10 * sec, n);
+    bool imported = false;
+    t.p().cues().importTakes (files, [&] (juce::StringArray errors, int placed) {
+        EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("|");
+        EXPECT_EQ (placed, 5);
+        imported = true;
+    });
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return imported; }, 30000));
+    t.open();
+    auto& panel = *t.panel;
+    ASSERT_EQ (panel.cellText (0, AdrPanel::takeColumn), "2/3");
+    ASSERT_EQ (panel.cellText (1, AdrPanel::takeColumn), "2/2");
+
+    // A comp of take 1 over the middle of the first cue cuts each of its takes in three; a
+    // split cuts take 1 of the second in two.
+    t.p().timeEdits().compRange (track, t.clipOf (comped, 1).id, (juce::int64) (2.5 * sec), 3 * sec);
+    t.p().clips().splitClip (t.clipOf (split, 1).id, 11 * sec);
+    t.settle();
+    ASSERT_EQ (t.p().cues().takesForCue (comped).size(), 9u);
+    ASSERT_EQ (t.p().cues().takesForCue (split).size(), 3u);
+    EXPECT_EQ (panel.cellText (0, AdrPanel::takeColumn), "2/3");
+    EXPECT_EQ (panel.cellText (1, AdrPanel::takeColumn), "2/2");
 }
 
 TEST (AdrPanel, TakeTransitionsUndoInOneStep)

@@ -9,6 +9,7 @@
 #include "support/FormAnswers.h"
 #include "support/MainStart.h"
 #include "support/MessageLoop.h"
+#include "support/Pixels.h"
 #include "support/SecondCardFixtures.h"
 #include "support/SessionFixtures.h"
 #include "support/TestEnvironment.h"
@@ -189,6 +190,41 @@ TEST_F (MainSampleEditor, AnotherSessionClosesTheWindowAndItsClipIdTouchesNothin
     ASSERT_TRUE (runPostedMessages()) << "what the window's closing posted was never handled";
     EXPECT_EQ (project().findClip (id)->asset, before) << "the new session's clip is untouched";
     EXPECT_TRUE (project().undoSteps().empty());
+}
+
+TEST_F (MainSampleEditor, ClosingTheWindowEndsTheAuditionAndGivesLoopBack)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    const auto id = add (0, "Voce", burstsAt ({ 0.5 }), 2.0, 1.0);
+    auto& transport = main.getEngine().transport;
+    auto& loopButton = main.getToolbar().loopButton;
+    transport.setLoop (4 * second, 5 * second, false);   // a region of the user's, LOOP off
+    main.getContext().window.openSampleEditor (id);
+    auto& slot = main.getToolWindows().sampleEditor;
+    ASSERT_TRUE (slot.isOpen());
+    auto* editor = dynamic_cast<SampleEditor*> (slot->getContentComponent());
+    ASSERT_NE (editor, nullptr);
+    editor->setSelection (24000, 72000);
+
+    // A click on ASCOLTA, its press and release sent straight to the button.
+    auto& listen = editor->button (SampleEditor::listenButton);
+    juce::Component& pressed = listen;
+    const auto centre = listen.getLocalBounds().getCentre();
+    pressed.mouseDown (leftMouseEvent (listen, centre));
+    pressed.mouseUp (leftMouseEvent (listen, centre));
+    ASSERT_TRUE (transport.isPlaying());
+    ASSERT_EQ (transport.loopStart(), second + 24000);
+    EXPECT_EQ (listen.getButtonText(), "STOP");
+    EXPECT_TRUE (loopButton.getToggleState());
+
+    slot->closeButtonPressed();
+    ASSERT_TRUE (runPostedMessages()) << "the close button's message was never handled";
+    ASSERT_FALSE (slot.isOpen());
+    EXPECT_FALSE (transport.isPlaying()) << "the audition goes with its editor";
+    EXPECT_EQ (transport.loopStart(), 4 * second);
+    EXPECT_EQ (transport.loopEnd(), 5 * second);
+    EXPECT_FALSE (transport.isLooping());
+    EXPECT_FALSE (loopButton.getToggleState()) << "the LOOP button shows the loop given back";
 }
 
 TEST_F (MainSampleEditorKeys, ListenLightsLoopAndSpaceInTheGainFieldStopsIt)

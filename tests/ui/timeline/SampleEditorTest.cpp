@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <tuple>
 
 using namespace vesk;
 using namespace vesk::test;
@@ -100,6 +101,21 @@ struct SampleEditorTest : ::testing::Test
     {
         editor->button (button).triggerClick();
         ASSERT_TRUE (runPostedMessageChain());
+    }
+
+    /** A left click on the button's centre, its press and release sent straight to it. */
+    void click (SampleEditor::ButtonId id)
+    {
+        juce::Component& b = editor->button (id);
+        const auto centre = b.getLocalBounds().getCentre();
+        b.mouseDown (leftMouseEvent (b, centre));
+        b.mouseUp (leftMouseEvent (b, centre));
+    }
+
+    /** The transport's loop as start, end and switch. */
+    std::tuple<juce::int64, juce::int64, bool> loop() const
+    {
+        return { engine.transport.loopStart(), engine.transport.loopEnd(), engine.transport.isLooping() };
     }
 
     juce::int64 sampleAt (float x) const
@@ -267,6 +283,45 @@ TEST_F (SampleEditorTest, ListenLoopsTheSelectionOrTheWholeClipAndPlays)
     EXPECT_TRUE (transport.isLooping());
     EXPECT_TRUE (transport.isPlaying());
     EXPECT_EQ (transport.pendingLocate(), clipStart + sampleAt (200.0f));
+}
+
+TEST_F (SampleEditorTest, ListenReadsStopWhileItsLoopPlaysAndItsEndGivesTheLoopBack)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    open (twoTones(), 2 * second, 2, 0, 2 * second);
+    OnDesktop shown (*editor);
+    auto& transport = engine.transport;
+    const auto& listen = editor->button (SampleEditor::listenButton);
+    drag (200.0f, 600.0f);
+    const std::tuple<juce::int64, juce::int64, bool> audition { clipStart + sampleAt (200.0f), clipStart + sampleAt (600.0f), true };
+
+    // A region the user set with LOOP off; a click loops the selection, a second stops it.
+    transport.setLoop (5 * second, 6 * second, false);
+    click (SampleEditor::listenButton);
+    EXPECT_EQ (listen.getButtonText(), "STOP");
+    EXPECT_TRUE (transport.isPlaying());
+    EXPECT_EQ (loop(), audition);
+    click (SampleEditor::listenButton);
+    EXPECT_EQ (listen.getButtonText(), "ASCOLTA");
+    EXPECT_FALSE (transport.isPlaying());
+    EXPECT_EQ (loop(), std::make_tuple (5 * second, 6 * second, false));
+
+    // Stopped by the transport (as Space does) with LOOP on before: the loop comes back too.
+    transport.setLoop (5 * second, 6 * second, true);
+    click (SampleEditor::listenButton);
+    ASSERT_EQ (listen.getButtonText(), "STOP");
+    ASSERT_EQ (loop(), audition);
+    transport.stop();
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return listen.getButtonText() == "ASCOLTA"; }, 30000));
+    EXPECT_EQ (loop(), std::make_tuple (5 * second, 6 * second, true));
+
+    // A loop set elsewhere meanwhile ends the audition and stays.
+    click (SampleEditor::listenButton);
+    ASSERT_EQ (listen.getButtonText(), "STOP");
+    transport.setLoop (7 * second, 8 * second, true);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return listen.getButtonText() == "ASCOLTA"; }, 30000));
+    EXPECT_EQ (loop(), std::make_tuple (7 * second, 8 * second, true));
+    EXPECT_TRUE (transport.isPlaying()) << "the new loop plays on";
 }
 
 TEST_F (SampleEditorTest, ZoomStopsAtItsLimitsAndKeepsTheSampleUnderTheMouse)
