@@ -206,6 +206,11 @@ void tell (juce::MessageBoxIconType icon, const juce::String& title, const juce:
     juce::AlertWindow::showMessageBoxAsync (icon, title, message, {}, associatedComponent);
 }
 
+juce::String messageWithPath (const juce::String& sentence, const juce::File& file)
+{
+    return sentence + "\n" + file.getFullPathName().replaceCharacter (' ', (juce::juce_wchar) 0xa0);
+}
+
 void prompt (const Prompt& request, std::function<void (const juce::String&)> onOk)
 {
     JUCE_ASSERT_MESSAGE_THREAD

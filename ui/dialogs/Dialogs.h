@@ -34,6 +34,10 @@ void ask (const Question& question, juce::Component* associatedComponent, std::f
 void tell (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
            juce::Component* associatedComponent = nullptr);
 
+/** A message that ends with a file's path: the sentence, then the path on a line of its
+    own with its spaces unbreakable, so that a box never wraps the path. */
+juce::String messageWithPath (const juce::String& sentence, const juce::File& file);
+
 /** A text prompt: one editor and the buttons "OK" (Return) and "Annulla" (Escape). */
 struct Prompt
 {

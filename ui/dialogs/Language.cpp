@@ -28,6 +28,12 @@ void setLanguage (const juce::String& code)
     settings::write (settings::language, code);
 }
 
+juce::String interfaceLanguage()
+{
+    const auto* mappings = juce::LocalisedStrings::getCurrentMappings();
+    return mappings != nullptr && mappings->getLanguageName() == "English" ? "en" : "it";
+}
+
 juce::String translationText (const char* code)
 {
     if (juce::String (code) == "en")

@@ -25,6 +25,11 @@ juce::String getLanguage();
     as it is until the next start. */
 void setLanguage (const juce::String& code);
 
+/** The language the interface shows now: "en" while the English catalogue is installed,
+    else "it". It differs from getLanguage() after a switch that waits for the next start.
+    Message thread. */
+juce::String interfaceLanguage();
+
 /** The whole catalogue of a language, empty for any other code: "en.txt" for "en" (every
     text of the program), "it.txt" for "it" (the texts JUCE's own file chooser and audio
     device panel show in English, since the program's texts are Italian already). */

@@ -53,8 +53,10 @@ ExportDialog::ExportDialog (bool loop, juce::int64 loopFrom, juce::int64 loopTo,
         addAndMakeVisible (captions[i]);
     }
 
+    // The presets keep their names; the custom entry is a word of the interface.
     for (int i = 0; i < (int) exportPresets.size(); ++i)
-        presetBox.addItem (exportPresets[(size_t) i].name, i + 1);
+        presetBox.addItem (i + 1 == customPresetId ? TRANS ("Personalizzato") : juce::String (exportPresets[(size_t) i].name),
+                           i + 1);
     formatBox.addItemList ({ "WAV", "AIFF", "FLAC", "MP3 (320 kbps)" }, 1);
     depthBox.addItemList ({ "16 bit", "24 bit", "32 bit" }, 1);
     rateBox.addItemList ({ TRANS ("Come la sessione"), TRANS ("44,1 kHz"), TRANS ("48 kHz"), TRANS ("88,2 kHz"),

@@ -8,6 +8,7 @@
 #include "engine/AudioEngine.h"
 #include "model/JobStatus.h"
 #include "model/Project.h"
+#include "ui/dialogs/Dialogs.h"
 #include "ui/main/FileRequests.h"
 #include "ui/main/MainUi.h"
 #include "ui/main/TransportController.h"
@@ -314,7 +315,7 @@ void AdrActions::exportCueSheet()
 
 void AdrActions::showInBrowser (const juce::File& file)
 {
-    ui.openOrSayWhere (file, TRANS ("Impossibile aprire il browser: il file e' in ") + file.getFullPathName());
+    ui.openOrSayWhere (file, dialogs::messageWithPath (TRANS ("Impossibile aprire il browser: il file e' in"), file));
 }
 
 void AdrActions::exportAdrBwf()

@@ -7,6 +7,7 @@
 #include "export/SelectionExport.h"
 #include "media/MediaPaths.h"
 #include "model/Project.h"
+#include "ui/dialogs/Dialogs.h"
 #include "ui/export/ExportDialog.h"
 #include "ui/main/FileRequests.h"
 #include "ui/main/MainUi.h"
@@ -140,7 +141,7 @@ void ExportActions::showCompleted (const juce::String& message, const juce::File
     ui.ask (box, [weak = Weak (this), shown] (int index) {
         if (weak != nullptr && index == 0 && shown != juce::File())
             weak->ui.openOrSayWhere (shown.getParentDirectory(),
-                                     TRANS ("Impossibile aprire la cartella: il file e' in ") + shown.getFullPathName());
+                                     dialogs::messageWithPath (TRANS ("Impossibile aprire la cartella: il file e' in"), shown));
     });
 }
 

@@ -697,7 +697,7 @@ commands::Status MainComponent::commandStatus() const
     s.surfaceListening = midiWindows->surfaceListening();
     s.hasMarkers = ! p.session().markers.empty();
     s.joinableTracks = p.renders().countJoinableTracks (p.selection().clips);
-    s.englishInterface = getLanguage() == "en";
+    s.englishInterface = interfaceLanguage() == "en";
     return s;
 }
 

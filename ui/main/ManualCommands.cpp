@@ -57,7 +57,8 @@ void ManualCommands::timerCallback()
 
 void ManualCommands::open (bool otherLanguage)
 {
-    const bool english = getLanguage() == "en";
+    // The language the interface shows, not a switch stored for the next start.
+    const bool english = interfaceLanguage() == "en";
     show (english != otherLanguage ? "en" : "it");
 }
 

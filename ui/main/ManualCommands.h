@@ -24,10 +24,11 @@ public:
     explicit ManualCommands (std::function<void (const juce::String&)> warn);
     ~ManualCommands();
 
-    /** The manual in the interface language ("en" when that is "en", else "it"), or in the
-        other one. A window already made shows at once; otherwise the window (or the
-        browser, or the warning) follows once the job has prepared the page. While a job
-        runs, the last language asked is the one that opens. */
+    /** The manual in the language the interface shows (interfaceLanguage(), "en" or "it";
+        a switch waiting for the next start does not count), or in the other one. A window
+        already made shows at once; otherwise the window (or the browser, or the warning)
+        follows once the job has prepared the page. While a job runs, the last language
+        asked is the one that opens. */
     void open (bool otherLanguage);
 
     /** A job is preparing a page. */

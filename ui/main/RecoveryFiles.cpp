@@ -2,6 +2,7 @@
 
 #include "base/RegularFile.h"
 #include "base/Settings.h"
+#include "ui/dialogs/Language.h"
 
 #include <cerrno>
 #include <climits>
@@ -35,6 +36,12 @@ juce::File runningFlagFile()
 juce::String recoveryTimeText (juce::Time time)
 {
     return time.toString (true, true, true, false);
+}
+
+juce::String recoveryQuestionTime (juce::Time time)
+{
+    // The month's name comes from the catalogue; the clock must match it.
+    return time.toString (true, true, true, interfaceLanguage() != "en");
 }
 
 juce::String runningFlagText (juce::Time start, const std::vector<int>& processes)

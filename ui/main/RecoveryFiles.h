@@ -42,8 +42,13 @@ bool recoveryFileExists (const juce::File& file);
     restored untitled), so that "Salva" cannot write over a file that is not a session. */
 juce::File restoredSessionFile (const juce::String& recordedPath);
 
-/** The time as the recovery files and the recovery question show it. */
+/** The time as the recovery files write it ("14 Dec 2026 9:05:03pm", the month as the
+    installed catalogue names it). */
 juce::String recoveryTimeText (juce::Time time);
+
+/** The time as the recovery question shows it, wholly in the language the interface shows:
+    "14 dic 2026 21:05:03" in Italian, "14 Dec 2026 9:05:03pm" in English. Message thread. */
+juce::String recoveryQuestionTime (juce::Time time);
 
 /** Whether a process of that id runs now (a process that ended but was not yet reaped
     counts as ended). */

@@ -299,7 +299,7 @@ void SessionLifecycle::checkRecovery()
     question.icon = juce::MessageBoxIconType::QuestionIcon;
     question.title = TRANS ("Recupero della sessione");
     question.message = TRANS ("Quillory non e' stato chiuso correttamente.\n\nVuoi ripristinare la copia di sicurezza del ")
-                       + recoveryTimeText (autosaveFile().getLastModificationTime()) + "?";
+                       + recoveryQuestionTime (autosaveFile().getLastModificationTime()) + "?";
     question.buttons = { TRANS ("Ripristina"), TRANS ("Ignora") };
 
     ui.ask (question, [weak = Weak (this)] (int answer) {

@@ -251,7 +251,15 @@ void PoolComponent::selectClips()
 
 void PoolComponent::showInExplorer()
 {
-    for (const auto& e : selectedEntries())
+    const auto chosen = selectedEntries();
+    if (chosen.empty())
+    {
+        if (status != nullptr)
+            status (TRANS ("Scegli un file nella lista."));
+        return;
+    }
+
+    for (const auto& e : chosen)
         if (hasFile (*e.asset))
         {
             // The desktop's opener on the folder, the path as its one argument (no shell);
@@ -262,7 +270,7 @@ void PoolComponent::showInExplorer()
                     return;
                 juce::MessageManager::callAsync ([safe, file] {
                     if (safe != nullptr && safe->status != nullptr)
-                        safe->status (TRANS ("Impossibile aprire la cartella: il file e' in ") + file.getFullPathName());
+                        safe->status (dialogs::messageWithPath (TRANS ("Impossibile aprire la cartella: il file e' in"), file));
                 });
             });
             return;

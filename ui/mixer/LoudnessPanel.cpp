@@ -267,6 +267,9 @@ void LoudnessPanel::paintRows (juce::Graphics& g, const LoudnessTarget* t)
     const auto& colours = theme::colourTable;
     auto area = getLocalBounds().reduced (1, 0).reduced (12);
     area.removeFromTop (juce::jmin (202, area.getHeight()));
+    // Rows and description stay above the buttons, and only whole rows are drawn: on a short
+    // panel they go rather than slip under the buttons or past the panel's bottom.
+    area.setBottom (juce::jmax (area.getY(), juce::jmin (area.getBottom(), resetButton.getY() - 6)));
 
     struct Row { const char* label; juce::String value; juce::Colour colour; };
     const Row rows[] = {
@@ -276,9 +279,9 @@ void LoudnessPanel::paintRows (juce::Graphics& g, const LoudnessTarget* t)
     };
     for (const auto& row : rows)
     {
-        const auto line = area.removeFromTop (juce::jmin (24, area.getHeight()));
-        if (line.isEmpty())
+        if (area.getHeight() < 24)
             return;
+        const auto line = area.removeFromTop (24);
         drawSmallBoldText (g, row.label, line.withTrimmedRight (90), juce::Justification::centredLeft, colours.dim);
 
         const int boxWidth = juce::jmin (line.getWidth(), 84);

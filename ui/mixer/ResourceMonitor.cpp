@@ -184,9 +184,14 @@ void ResourceMonitor::paint (juce::Graphics& g)
     const auto level = currentLevelColour();
     const auto texts = textsFor (mode, last, freeGb);
 
+    // The toolbar paints a sunken panel behind the monitor, from bgDeep darkened at the top to
+    // bgDeep at the bottom; the heading keeps `dim` where that stands out from the panel at
+    // its middle row, else (a light or a very dark theme) it is moved just far enough.
     const auto word = tabLabel (mode).toUpperCase();
     const auto heading = headingFor (w, word, texts.small);
-    g.setColour (c.dim);
+    const auto panel = c.bgDeep.darker (0.5f).interpolatedWith (c.bgDeep,
+                                                                (float) heading.word.getCentreY() / (float) juce::jmax (1, h));
+    g.setColour (theme::readableOn (c.dim, panel));
     g.setFont (heading.wordFont);
     g.drawText (word, heading.word, juce::Justification::centredLeft, true);
     g.setFont (heading.figuresFont);

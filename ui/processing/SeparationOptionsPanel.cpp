@@ -55,7 +55,9 @@ OptionsPanel::OptionsPanel (int clipCount, double seconds, bool needsDownload, i
 juce::String OptionsPanel::infoText (int clipCount, double seconds)
 {
     const auto estimate = (int) std::ceil (seconds * 0.45 / 60.0);
-    return juce::String (clipCount) + TRANS (" clip, ") + juce::String (seconds / 60.0, 1) + " "
+    // Italian writes one clip as it writes several; the one has a text of its own for English.
+    const auto clips = clipCount == 1 ? TRANS ("1 clip, ") : juce::String (clipCount) + TRANS (" clip, ");
+    return clips + juce::String (seconds / 60.0, 1) + " "
            + TRANS ("minuti di audio. Tempo stimato: circa") + " " + juce::String (std::max (1, estimate)) + " "
            + (estimate > 1 ? TRANS ("minuti") : TRANS ("minuto")) + " "
            + TRANS ("(dipende dal computer; con la qualita' alta circa il 50% in piu').");

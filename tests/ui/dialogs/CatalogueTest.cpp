@@ -8,9 +8,11 @@
 #include "support/TransLiterals.h"
 #include "ui/dialogs/AudioDeviceSelector.h"
 #include "ui/dialogs/Language.h"
+#include "ui/export/ExportDialog.h"
 #include "ui/look/QuilloryLookAndFeel.h"
 #include "ui/main/CommandIds.h"
 #include "ui/main/MainComponent.h"
+#include "ui/main/RecoveryFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -385,6 +387,38 @@ TEST (Catalogue, ChooserDatesAndBufferSizesInTheInterfaceLanguage)
         EXPECT_EQ (theme::QuilloryLookAndFeel::fileTimeText (time), c.date) << c.language;
         EXPECT_EQ (AudioDeviceSelector::bufferSizeText (bufferSize), c.buffer) << c.language;
         EXPECT_EQ (AudioDeviceSelector::bufferSizeText ("48000 Hz"), "48000 Hz") << "other texts stay";
+    }
+    installTranslations (getLanguage());
+}
+
+// Texts the program assembles, wholly in each language: the recovery question's time
+// (its month from the catalogue, its clock Italian or English to match) and the export
+// dialog's custom entry, which the presets' table holds in Italian.
+TEST (Catalogue, RecoveryTimeAndCustomPresetInTheInterfaceLanguage)
+{
+    const juce::Time evening (2026, 11, 17, 23, 11, 36), morning (2026, 0, 5, 9, 5, 3);
+    struct Case
+    {
+        const char* language;
+        const char* evening;
+        const char* morning;
+        const char* custom;
+    };
+    const Case cases[] = {
+        { "it", "17 dic 2026 23:11:36", "5 gen 2026 9:05:03", "Personalizzato" },
+        { "en", "17 Dec 2026 11:11:36pm", "5 Jan 2026 9:05:03am", "Custom" },
+    };
+    for (const auto& c : cases)
+    {
+        installTranslations (c.language);
+        EXPECT_EQ (recoveryQuestionTime (evening), juce::String (c.evening)) << c.language;
+        EXPECT_EQ (recoveryQuestionTime (morning), juce::String (c.morning)) << c.language;
+
+        test::freshSettings();
+        ExportDialog dialog (false, 0, 0, false, 0, 0, {}, [] (const ExportOptions&) {});
+        EXPECT_EQ (dialog.presetBox.getItemText (dialog.presetBox.indexOfItemId (ExportDialog::customPresetId)),
+                   juce::String (c.custom))
+            << c.language;
     }
     installTranslations (getLanguage());
 }

@@ -11,6 +11,7 @@
 #include "ui/dialogs/Language.h"
 #include "ui/export/CheckPanel.h"
 #include "ui/main/RelinkActions.h"
+#include "ui/processing/SeparationOptionsPanel.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,9 @@ TEST (CountTexts, SingularForOnePluralOtherwiseInBothLanguages)
         { "relink", [] (int n) { relink::Result r; r.relinked = n; return RelinkActions::report (r); },
           { "0 file ricollegati.", "1 file ricollegato.", "2 file ricollegati." },
           { "0 files relinked.", "1 file relinked.", "2 files relinked." } },
+        { "separation", [] (int n) { return stems::OptionsPanel::infoText (n, 90.0); },
+          { "0 clip, 1.5 minuti", "1 clip, 1.5 minuti", "2 clip, 1.5 minuti" },
+          { "0 clips, 1.5 minutes", "1 clip, 1.5 minutes", "2 clips, 1.5 minutes" } },
     };
 
     for (const char* language : { "it", "en" })

@@ -352,5 +352,5 @@ TEST (AdrCueSheet, WithoutABrowserTheBoxSaysWhereTheFileIs)
         ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 30000));
     }
     EXPECT_TRUE (page.existsAsFile());
-    EXPECT_EQ (seam.boxes.back().message, "Impossibile aprire il browser: il file e' in " + page.getFullPathName());
+    EXPECT_EQ (seam.boxes.back().message, "Impossibile aprire il browser: il file e' in\n" + page.getFullPathName());
 }

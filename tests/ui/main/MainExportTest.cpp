@@ -295,7 +295,7 @@ TEST (MainExport, ShowInFolderWithoutAnOpenerSaysWhereTheFileIsAndReturnCloses)
     }
     ASSERT_EQ (seam.boxes.size(), 1u);
     EXPECT_EQ (seam.boxes[0].icon, juce::MessageBoxIconType::WarningIcon);
-    EXPECT_EQ (seam.boxes[0].message, "Impossibile aprire la cartella: il file e' in " + mix.getFullPathName());
+    EXPECT_EQ (seam.boxes[0].message, "Impossibile aprire la cartella: il file e' in\n" + mix.getFullPathName());
 }
 
 /** The program's look-and-feel, which keeps the text of each line a message box lays out

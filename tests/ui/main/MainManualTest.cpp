@@ -66,6 +66,13 @@ void removeCopies()
     for (const auto* code : { "it", "en" })
         manual::manualFolder (code).deleteRecursively();
 }
+
+/** The interface in a language, as a start installs it, while it lives. */
+struct InterfaceIn
+{
+    explicit InterfaceIn (const char* code) { installTranslations (code); }
+    ~InterfaceIn() { installTranslations ("it"); }
+};
 } // namespace
 
 TEST (MainManual, F1OpensTheInterfaceLanguageAndTheOtherLanguageReplacesIt)
@@ -145,20 +152,40 @@ TEST (MainManual, F1OpensTheInterfaceLanguageAndTheOtherLanguageReplacesIt)
     removeCopies();
 }
 
-TEST (MainManual, WithTheInterfaceInEnglishTheOtherLanguageIsItalian)
+// The manual follows the language the interface shows, the one installed at start; a
+// switch stored for the next start changes neither F1 nor the other command's name.
+TEST (MainManual, TheManualsLanguageIsTheOneTheInterfaceShowsNotTheStoredSwitch)
 {
     QUILLORY_REQUIRE_DISPLAY()
-    MainOnScreen screen;
-    const WebViewChildByExec byExec;
-    auto& main = *screen.main;
-    setLanguage ("en");
-    EXPECT_EQ (infoOf (main, CommandIds::userManualOtherLanguage).shortName, "Manuale utente (italiano)");
+    struct Case
+    {
+        const char* shown;    // installed at start
+        const char* stored;   // chosen since, for the next start
+        const char* f1;
+        const char* otherName;
+        const char* other;
+    };
+    const Case cases[] = {
+        { "en", "en", "en", "Manuale utente (italiano)", "it" },
+        { "en", "it", "en", "Manuale utente (italiano)", "it" },
+        { "it", "en", "it", "User manual (English)", "en" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ("shown ") + c.shown + ", stored " + c.stored);
+        {
+            const InterfaceIn shownIn (c.shown);
+            MainOnScreen screen;
+            const WebViewChildByExec byExec;
+            auto& main = *screen.main;
+            setLanguage (c.stored);
+            EXPECT_EQ (infoOf (main, CommandIds::userManualOtherLanguage).shortName, juce::String (c.otherName));
 
-    press (main, juce::KeyPress (juce::KeyPress::F1Key));
-    ASSERT_TRUE (windowOf (main, "en"));
-    EXPECT_EQ (main.getManual().window()->getName(), "Quillory - User manual");
-    main.getCommandManager().invokeDirectly (CommandIds::userManualOtherLanguage, false);
-    ASSERT_TRUE (windowOf (main, "it"));
-    EXPECT_EQ (main.getManual().window()->getName(), "Quillory - Manuale utente");
-    removeCopies();
+            press (main, juce::KeyPress (juce::KeyPress::F1Key));
+            ASSERT_TRUE (windowOf (main, c.f1)) << "F1 opened " << main.getManual().language();
+            main.getCommandManager().invokeDirectly (CommandIds::userManualOtherLanguage, false);
+            ASSERT_TRUE (windowOf (main, c.other)) << "the other command opened " << main.getManual().language();
+        }
+        removeCopies();
+    }
 }

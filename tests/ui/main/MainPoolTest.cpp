@@ -6,7 +6,9 @@
 #include "support/MainStart.h"
 #include "support/MessageLoop.h"
 #include "support/Pixels.h"
+#include "support/ProjectTestAccess.h"
 #include "support/SecondCardFixtures.h"
+#include "support/SessionFixtures.h"
 #include "support/TestEnvironment.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/look/Theme.h"
@@ -58,6 +60,29 @@ TEST (MainPool, TheCommandOpensAndClosesThePoolTickedWhileOpen)
     // The main window goes with its pool open.
     ASSERT_TRUE (commands.invokeDirectly (CommandIds::toggleMediaPool, false));
     main.reset();
+}
+
+TEST (MainPool, ShowInFolderWithNoRowChosenSaysToChooseAFile)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    freshSettings();
+    const JackServerSwitch noServer ("quillory-no-server");
+    MainComponent main;
+    main.setBounds (0, 0, 1200, 760);
+    auto& p = main.getProject();
+    p.tracks().addTrack();
+    const auto asset = wavAsset (main.getFormatManager(), "voce", 4800, 1);
+    fieldsOf (p).session.tracks[0].clips.push_back (makeClip (fieldsOf (p).nextClipId++, asset, 0, 4800));
+    ASSERT_TRUE (main.getCommandManager().invokeDirectly (CommandIds::toggleMediaPool, false));
+    auto* pool = dynamic_cast<PoolComponent*> (main.getToolWindows().pool->getContentComponent());
+    ASSERT_NE (pool, nullptr);
+    ASSERT_EQ (pool->table.getNumRows(), 1);
+    ASSERT_EQ (pool->table.getNumSelectedRows(), 0);
+
+    dialogs::TestSeam seam;
+    pool->revealButton.triggerClick();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 30000)) << "the click said nothing";
+    EXPECT_EQ (seam.boxes.back().message, "Scegli un file nella lista.");
 }
 
 TEST (MainPool, TheToolbarShowsTheResourceMonitorWhereItFits)

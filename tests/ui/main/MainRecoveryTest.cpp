@@ -167,7 +167,7 @@ TEST_F (Recovery, RestoreOfAKilledRunsCopy)
         const auto& q = seam.questions.front();
         EXPECT_EQ (q.title, "Recupero della sessione");
         EXPECT_EQ (q.message, "Quillory non e' stato chiuso correttamente.\n\nVuoi ripristinare la copia di sicurezza del "
-                                  + recoveryTimeText (copyTime) + "?");
+                                  + recoveryQuestionTime (copyTime) + "?");
         EXPECT_EQ (q.buttons, juce::StringArray ({ "Ripristina", "Ignora" }));
 
         ASSERT_TRUE (runMessageLoopUntil ([&] { return clipCount (p) == 1 && title == c.title; }, 30000)) << title;

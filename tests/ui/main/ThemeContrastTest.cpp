@@ -1,6 +1,7 @@
 // Every built-in theme, chosen with the ZEV window and the settings dialog open and again
 // with both opened afresh: the text of both, measured on their pixels, stands out from
-// what lies under it by at least 4.5 : 1 (relative luminance as WCAG defines it).
+// what lies under it by at least 4.5 : 1 (relative luminance as WCAG defines it); so do the
+// toolbar's time code and resource monitor and the ruler's marker names.
 
 #include "model/Project.h"
 #include "support/AdrPanelParts.h"
@@ -16,6 +17,8 @@
 #include "ui/look/ThemeList.h"
 #include "ui/main/CommandTable.h"
 #include "ui/main/MainComponent.h"
+#include "ui/mixer/ResourceMonitor.h"
+#include "ui/timeline/TimelineView.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +45,18 @@ void collect (juce::Component& root, std::vector<Type*>& found)
             found.push_back (typed);
         collect (*child, found);
     }
+}
+
+/** How far what `with` adds over `without` in area stands out from the very pixels it
+    covers: the largest contrast of a changed pixel to the one it replaced. */
+double addedInkContrast (const juce::Image& with, const juce::Image& without, juce::Rectangle<int> area)
+{
+    double best = 0.0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (with.getPixelAt (x, y) != without.getPixelAt (x, y))
+                best = juce::jmax (best, wcagContrast (with.getPixelAt (x, y), without.getPixelAt (x, y)));
+    return best;
 }
 
 /** The application's look-and-feel, as the program installs it at start. */
@@ -248,5 +263,54 @@ TEST_F (ThemeContrast, TheToolbarsTimeCodeDisplayIsReadableInEveryTheme)
         expectReadable (image, inImage ({ x + w / 2, y + 3, w / 2 - 12, 12 }), entry.name + ", the format");
         expectReadable (image, inImage ({ x + 20, y + 16, w - 40, juce::jmax (0, h - 27) - 4 }), entry.name + ", the time code");
         expectReadable (image, inImage ({ x + 20, y + h - 16, w - 40, 15 }), entry.name + ", the seconds");
+    }
+}
+
+TEST_F (ThemeContrast, MarkerNamesAndTheResourceMonitorsHeadingAreReadableInEveryTheme)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    start();
+    main->setSize (1700, 900);   // the toolbar has room for the resource monitor
+    auto& monitor = main->getToolbar().resourceMonitor;
+    ASSERT_TRUE (monitor.isVisible());
+    ResourceSample sample;
+    sample.valid = true;
+    sample.systemCpu = 30.0f;
+    sample.processCpu = 4.0f;
+    const auto figures = ResourceMonitor::textsFor (0, sample, -1.0).small;
+    ASSERT_EQ (figures, "app 4%");
+    const auto heading = ResourceMonitor::headingFor (monitor.getWidth(), "CPU", figures);
+
+    // A marker and a cycle in the default colour, named first with a space that draws
+    // nothing: what their names add over that is their ink, against what lies under it.
+    auto& p = main->getProject();
+    auto& view = main->getTimeline();
+    const auto ruler = juce::Rectangle<int> (0, 0, view.getWidth(), 44);
+    std::vector<juce::Rectangle<int>> names;
+    for (const double seconds : { 2.0, 6.0 })
+    {
+        const auto x = juce::roundToInt (view.sampleToX (seconds * 48000.0));
+        names.push_back ({ x + 12, 28, 60, 14 });
+        ASSERT_TRUE (view.laneArea().withY (0).contains (names.back())) << "the name of " << seconds << " s";
+    }
+
+    for (const auto& entry : theme::builtinThemes())
+    {
+        ASSERT_TRUE (theme::applyTheme (entry.id)) << entry.id;
+        const int marker = p.markers().addMarker (48000 * 2, " ");
+        const int cycle = p.markers().addCycle (48000 * 6, 48000 * 9, " ");
+        const auto without = view.createComponentSnapshot (ruler);
+        p.markers().renameMarker (marker, "Scena 12");
+        p.markers().renameMarker (cycle, "Ciclo 3");
+        const auto with = view.createComponentSnapshot (ruler);
+        p.markers().removeMarker (marker);
+        p.markers().removeMarker (cycle);
+        EXPECT_GE (addedInkContrast (with, without, names[0]), 4.5) << entry.name << ", the marker's name";
+        EXPECT_GE (addedInkContrast (with, without, names[1]), 4.5) << entry.name << ", the cycle's name";
+
+        monitor.addSample (sample);
+        const auto image = main->createComponentSnapshot (monitor.getBounds());
+        expectReadable (image, heading.word, entry.name + ", CPU");
+        expectReadable (image, heading.figures, entry.name + ", app 4%");
     }
 }

@@ -371,10 +371,14 @@ TEST (PoolComponent, ShowInFolderHandsTheFolderToTheOpenerAsItIs)
     }
 }
 
-TEST (PoolComponent, ShowInFolderWithoutAnOpenerSaysWhereTheFileIs)
+// The path sits on a line of its own with nothing a message box wraps at (JUCE breaks lines
+// only at whitespace): its spaces are no-break spaces.
+TEST (PoolComponent, ShowInFolderWithoutAnOpenerSaysWhereTheFileIsOnOneLine)
 {
     Pool p;
-    const auto file = scratchFolder().getChildFile ("Take.wav");
+    const auto folder = scratchFolder().getChildFile ("Scena 12 - doppiaggio finale");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto file = folder.getChildFile ("Take 3.wav");
     p.addClip (0, fileAsset (p.formats, file, 0.1, 1));
     auto& pool = p.open();
 
@@ -382,9 +386,18 @@ TEST (PoolComponent, ShowInFolderWithoutAnOpenerSaysWhereTheFileIs)
     const PathOf noOpener (scratchFolder());
     pool.table.selectRow (0);
     pool.revealButton.triggerClick();
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return ! p.messages.isEmpty(); }, 30000))
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! p.messages.isEmpty(); }, 30000))
         << "no message came after the folder could not be shown";
-    EXPECT_EQ (p.messages, juce::StringArray { "Impossibile aprire la cartella: il file e' in " + file.getFullPathName() });
+    ASSERT_EQ (p.messages.size(), 1);
+
+    const auto lines = juce::StringArray::fromLines (p.messages[0]);
+    ASSERT_EQ (lines.size(), 2) << p.messages[0];
+    EXPECT_EQ (lines[0], "Impossibile aprire la cartella: il file e' in");
+    EXPECT_EQ (lines[1].replaceCharacter ((juce::juce_wchar) 0xa0, ' '), file.getFullPathName());
+    int breaks = 0;
+    for (auto c = lines[1].getCharPointer(); ! c.isEmpty(); ++c)
+        breaks += juce::CharacterFunctions::isWhitespace (*c) ? 1 : 0;
+    EXPECT_EQ (breaks, 0) << lines[1];
 }
 
 // The files a clip uses are never offered, whatever path reaches them: the media folder

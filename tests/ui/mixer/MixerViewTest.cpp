@@ -12,6 +12,7 @@
 #include "support/TestEnvironment.h"
 #include "support/ProjectTestAccess.h"
 #include "ui/fx/InsertWindows.h"
+#include "ui/look/Theme.h"
 #include "ui/mixer/MixerStripWidth.h"
 #include "ui/mixer/MixerView.h"
 
@@ -242,6 +243,35 @@ TEST (MixerView, ColumnsOfMasterSidePanelReturnsAndBuses)
     EXPECT_EQ (m.masterStrip->getWidth(), 136 + 24 - 4);
     EXPECT_EQ (f.visibleX (*m.busStrips[2]), 3 * 136 + 16);
     mixerStripWidth = 108;
+}
+
+// At the least height the splitter leaves the mixer (240 px) the loudness panel's buttons
+// take the bottom of a short card: no reading row is drawn under them, and no value box
+// shows cut off by the card's bottom edge.
+TEST (MixerView, AtItsLeastHeightTheLoudnessPanelDrawsNoRowUnderItsButtons)
+{
+    MixerFixture f;
+    f.mixer->setSize (1400, 240);
+    auto& panel = f.mixer->loudnessPanel;
+    ASSERT_EQ (panel.getHeight(), 235);
+    for (auto* button : { &panel.resetButton, &panel.speechButton })
+        EXPECT_TRUE (panel.getLocalBounds().contains (button->getBounds())) << button->getButtonText();
+
+    // The panel's own painting, its buttons left out: from under the momentary bar's scale
+    // (10 px below its area) to the card's bottom edge, only the card.
+    juce::Image image (juce::Image::ARGB, panel.getWidth(), panel.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        panel.paint (g);
+    }
+    const auto under = juce::Rectangle<int>::leftTopRightBottom (2, panel.momentaryArea.getBottom() + 10, panel.getWidth() - 2,
+                                                                 panel.getHeight() - 1);
+    ASSERT_LT (under.getY(), panel.resetButton.getBottom());
+    int drawn = 0;
+    for (int y = under.getY(); y < under.getBottom(); ++y)
+        for (int x = under.getX(); x < under.getRight(); ++x)
+            drawn += image.getPixelAt (x, y) != theme::colourTable.panel ? 1 : 0;
+    EXPECT_EQ (drawn, 0);
 }
 
 TEST (MixerView, AutomationMovesTheFadersWhilePlayingUnlessHeld)

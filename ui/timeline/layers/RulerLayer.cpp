@@ -1,5 +1,6 @@
 #include "ui/timeline/layers/RulerLayer.h"
 
+#include "ui/look/Painting.h"
 #include "ui/timeline/TimelineContext.h"
 #include "ui/timeline/layers/HeaderPainter.h"
 #include "ui/timeline/layers/PaintKit.h"
@@ -307,6 +308,10 @@ void RulerLayer::paintRuler (juce::Graphics& g)
         positions.push_back (marker.pos);
     std::sort (positions.begin(), positions.end());
 
+    // A name keeps its marker's colour where that stands out from the ruler at the name's
+    // middle row (and a cycle's own tint); on a light ruler it is darkened just enough.
+    const auto ground = c.panelTop.interpolatedWith (c.panel, (35.0f - 12.0f) / 32.0f);
+
     g.setFont (boldFont (10.5f));
     for (auto& marker : markers)
     {
@@ -340,7 +345,8 @@ void RulerLayer::paintRuler (juce::Graphics& g)
 
         if (room > 22.0f)
         {
-            g.setColour (marker.colour.brighter (0.3f));
+            const auto under = marker.end > marker.pos ? ground.overlaidWith (marker.colour.withAlpha (0.22f)) : ground;
+            g.setColour (theme::readableOn (marker.colour.brighter (0.3f), under));
             g.drawText (marker.name, juce::Rectangle<float> (x + 12.0f, 28.0f, room, 14.0f).toNearestInt(),
                         juce::Justification::centredLeft, true);
         }
