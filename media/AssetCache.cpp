@@ -26,7 +26,7 @@ const char* const extension = ".qcache";
 const char* const temporaryMark = ".part";
 
 // Raised whenever the bytes the loader makes of a source change (decoder, resampler, layout).
-constexpr std::uint32_t formatVersion = 2;
+constexpr std::uint32_t formatVersion = 3;
 
 constexpr char magic[8] = { 'Q', 'L', 'Y', 'C', 'A', 'C', 'H', 'E' };
 

@@ -3,6 +3,8 @@
 #include "video/PrivateTempFolder.h"
 #include "video/VideoTools.h"
 
+#include <cmath>
+
 namespace vesk::video
 {
 
@@ -66,6 +68,23 @@ ReadEnd readLines (ToolProcess& process, int timeoutMs, const std::function<bool
         pending.erase (0, start);
     }
 }
+
+/** The first audio stream's own duration in seconds as ffprobe reads it from the container
+    (an MP4's edit list), or 0 when the container gives none (Matroska) or ffprobe fails. */
+double audioStreamDuration (const juce::File& file)
+{
+    juce::String output;
+    if (runTool ("ffprobe",
+                 { "-v", "error", "-select_streams", "a:0", "-show_entries", "stream=duration", "-of",
+                   "default=noprint_wrappers=1:nokey=1", file.getFullPathName() },
+                 output, false, 120000)
+        != 0)
+        return 0.0;
+
+    const auto text = output.trim();
+    const auto seconds = text.getDoubleValue();
+    return text.isNotEmpty() && text.containsOnly ("0123456789.") && std::isfinite (seconds) ? seconds : 0.0;
+}
 } // namespace
 
 bool extractAudio (const juce::File& video, const juce::File& output, juce::String& error)
@@ -73,11 +92,15 @@ bool extractAudio (const juce::File& video, const juce::File& output, juce::Stri
     if (output.exists())
         output.deleteFile();
 
+    // The last AAC frame is filled up with the encoder's padding, which the decoder hands
+    // over as sound: the stream's own duration cuts it off, to the sample.
+    juce::StringArray args { "-v", "error", "-y", "-i", video.getFullPathName(), "-vn", "-map", "0:a:0", "-c:a", "pcm_f32le" };
+    if (const auto seconds = audioStreamDuration (video); seconds > 0.0)
+        args.addArray ({ "-t", juce::String (seconds, 6) });
+    args.add (output.getFullPathName());
+
     juce::String messages;
-    const auto exitCode = runTool ("ffmpeg",
-                                   { "-v", "error", "-y", "-i", video.getFullPathName(), "-vn", "-map", "0:a:0",
-                                     "-c:a", "pcm_f32le", output.getFullPathName() },
-                                   messages, true, 600000);
+    const auto exitCode = runTool ("ffmpeg", args, messages, true, 600000);
 
     if (exitCode != 0 || ! output.existsAsFile())
     {

@@ -9,7 +9,8 @@ namespace vesk::video
 {
 
 /** Writes the video's first audio stream into `output` as a 32-bit float WAV with ffmpeg
-    (time limit 600 s). On failure returns false and sets `error` to
+    (time limit 600 s). The file lasts the stream's own duration where the container gives
+    one (ffprobe), without the encoder's padding of the last AAC frame. On failure returns false and sets `error` to
     "Non riesco a estrarre l'audio dal video: " and ffmpeg's first line of output.
     Blocks the calling thread (a job thread). */
 bool extractAudio (const juce::File& video, const juce::File& output, juce::String& error);

@@ -5,6 +5,7 @@
 #include "export/Reconform.h"
 #include "export/SessionVersions.h"
 #include "model/Project.h"
+#include "support/JobRuns.h"
 #include "support/MediaFiles.h"
 #include "support/SessionFixtures.h"
 #include "support/TestFifo.h"
@@ -581,4 +582,31 @@ TEST (ReconformRun, AClipOverManyPiecesIsCutAtEachOfThem)
         ASSERT_EQ (c.length, frame);
         ASSERT_EQ (c.start, (count - 1) * frame - c.offset) << "the frame at " << c.offset << " plays mirrored";
     }
+}
+
+// A 60 s film's sound as the guide, and a new cut that drops 10-12 s and so ends at 58 s:
+// the guide ends with the cut. The film's sound is the stream's 60 s, so no piece of it
+// lies past the old list's end to be kept where it was.
+TEST (ReconformRun, TheFilmsGuideEndsWithTheNewCut)
+{
+    ReconformSession s;
+    auto& p = s.project();
+    const auto film = s.folder.getChildFile ("film.mp4");
+    ASSERT_TRUE (test::makeH264AacFilm (film, 60.0, 48000.0, 2));
+    ASSERT_EQ (test::runLauncher (p, [&] (auto done) { p.files().setVideo (film, done); }), "");
+    ASSERT_EQ (p.session().tracks.front().name, "Audio video");
+
+    const auto oldEdl = s.write ("a.edl", "001  R1  V  C        01:00:00:00 01:01:00:00 01:00:00:00 01:01:00:00\n");
+    const auto newEdl = s.write ("b.edl", "001  R1  V  C        01:00:00:00 01:00:10:00 01:00:00:00 01:00:10:00\n"
+                                          "002  R1  V  C        01:00:12:00 01:01:00:00 01:00:10:00 01:00:58:00\n");
+    const auto text = reconform::run (p, oldEdl, newEdl, false, false, true);
+    EXPECT_TRUE (text.contains ("Clip toccati: 1 (2 pezzi, 0 eliminati del tutto")) << text;
+
+    const auto& guide = p.session().tracks.front().clips;
+    ASSERT_EQ (guide.size(), 2u) << text;
+    EXPECT_EQ (guide[0].start, 0);
+    EXPECT_EQ (guide[0].length, 10 * sec);
+    EXPECT_EQ (guide[1].start, 10 * sec);
+    EXPECT_EQ (guide[1].offset, 12 * sec);
+    EXPECT_EQ (guide[1].end(), 58 * sec);
 }

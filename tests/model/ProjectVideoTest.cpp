@@ -129,6 +129,32 @@ TEST_F (ProjectVideo, AttachWithSoundMakesTheGuideTrack)
     EXPECT_EQ (fieldsOf (p).session.tracks.front().clips.size(), 1u);
 }
 
+// An AAC stream's last frame is filled up with the encoder's padding (512 samples past a
+// 60 s stream at 48 kHz): the guide clip lasts the stream's own duration, at the session's
+// rate, and ends on the film's sound.
+TEST_F (ProjectVideo, TheGuideClipLastsTheFilmsSound)
+{
+    const struct { const char* name; double audioRate; int channels; } cases[] = {
+        { "48k.mp4", 48000.0, 2 },
+        { "44k1.mp4", 44100.0, 1 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto movie = folder.getChildFile (c.name);
+        ASSERT_TRUE (test::makeH264AacFilm (movie, 60.0, c.audioRate, c.channels));
+        ASSERT_EQ (test::audioStreamSamples (movie, 48000.0), 60 * 48000) << c.name;
+
+        EXPECT_EQ (attach (movie), "") << c.name;
+        const auto& guide = fieldsOf (p).session.tracks.front();
+        ASSERT_EQ (guide.name, "Audio video") << c.name;
+        ASSERT_EQ (guide.clips.size(), 1u) << c.name;
+        const auto& clip = guide.clips.front();
+        EXPECT_EQ (clip.length, 60 * 48000) << c.name;
+        EXPECT_EQ (clip.asset->getLength(), 60 * 48000) << c.name;
+        EXPECT_GT (clip.asset->buffer.getRMSLevel (0, 60 * 48000 - 4800, 4800), 0.05f) << c.name << ": the sine to the end";
+    }
+}
+
 TEST_F (ProjectVideo, RefusalsChangeNothing)
 {
     const auto notAFilm = folder.getChildFile ("x.mp4");

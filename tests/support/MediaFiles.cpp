@@ -104,6 +104,34 @@ bool makeTestVideo (const juce::File& file, double seconds, int audioChannels)
     return ok;
 }
 
+bool makeH264AacFilm (const juce::File& file, double seconds, double audioRate, int audioChannels)
+{
+    const auto duration = juce::String (seconds, 3);
+    juce::String output;
+    const bool ok = runProgram ({ "ffmpeg", "-nostdin", "-v", "error", "-y",
+                                  "-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:duration=" + duration,
+                                  "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=" + juce::String (juce::roundToInt (audioRate)) + ":duration=" + duration,
+                                  "-ac", juce::String (audioChannels), "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac",
+                                  file.getFullPathName() },
+                                &output);
+    if (! ok)
+        ADD_FAILURE() << "ffmpeg could not make " << file.getFileName() << ": " << output;
+    return ok;
+}
+
+juce::int64 audioStreamSamples (const juce::File& file, double rate)
+{
+    juce::String output;
+    if (! runProgram ({ "ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries", "stream=duration", "-of",
+                        "default=noprint_wrappers=1:nokey=1", file.getFullPathName() },
+                      &output))
+        return -1;
+    const auto text = output.trim();
+    if (text.isEmpty() || ! text.containsOnly ("0123456789."))
+        return -1;
+    return (juce::int64) std::llround (text.getDoubleValue() * rate);
+}
+
 bool makeColourVideo (const juce::File& file, const juce::StringArray& colours)
 {
     juce::StringArray args { "ffmpeg", "-nostdin", "-v", "error", "-y" };

@@ -26,6 +26,15 @@ bool runProgram (const juce::StringArray& args, juce::String* output = nullptr);
     a 440 Hz sine at 48 kHz with that many channels. */
 bool makeTestVideo (const juce::File& file, double seconds, int audioChannels);
 
+/** A film made by ffmpeg as a camera or an editor writes one: H.264 picture (a small
+    testsrc, 25 fps) and AAC sound, a 440 Hz sine at audioRate with audioChannels, both
+    `seconds` long. */
+bool makeH264AacFilm (const juce::File& file, double seconds, double audioRate, int audioChannels);
+
+/** The length in samples at `rate` of a file's first audio stream as ffprobe reads its
+    duration (the stream's own, not what its frames decode to); -1 when ffprobe gives none. */
+juce::int64 audioStreamSamples (const juce::File& file, double rate);
+
 /** A silent H.264 video by ffmpeg (320x240, 25 fps): two seconds of each colour in turn
     (ffmpeg's colour names), so that the picture cuts at 2 s, 4 s, ... */
 bool makeColourVideo (const juce::File& file, const juce::StringArray& colours);
