@@ -1,6 +1,7 @@
 #include "model/Project.h"
 
 #include "base/ChildFile.h"
+#include "base/RegularFile.h"
 #include "base/Utf8.h"
 #include "media/MediaPaths.h"
 #include "model/EditScope.h"
@@ -119,14 +120,20 @@ juce::int64 freeSpaceFor (juce::File folder)
 }
 
 // Unpacks every entry into folder, which exists and is empty, writing no more than each
-// entry declares. Empty on success, else the reason.
-juce::String unpackEntries (juce::ZipFile& zip, const juce::File& folder)
+// entry declares. The files are written without waiting for the disk: the caller makes
+// them durable all at once. keepGoing hears how many entries are done, before each one
+// and at every piece of a large one; false stops the unpack, with nothing to say. Empty on
+// success or a stop, else the reason.
+juce::String unpackEntries (juce::ZipFile& zip, const juce::File& folder, const std::function<bool (int)>& keepGoing)
 {
     const auto invalid = TRANS ("L'archivio e' vuoto o non e' valido.");
     std::vector<char> buffer (65536);
 
     for (int i = 0; i < zip.getNumEntries(); ++i)
     {
+        if (! keepGoing (i))
+            return {};
+
         const auto& entry = *zip.getEntry (i);
         juce::StringArray parts;
         bool isFolder = false;
@@ -146,7 +153,9 @@ juce::String unpackEntries (juce::ZipFile& zip, const juce::File& folder)
         if (target.exists() || ! target.getParentDirectory().createDirectory())
             return TRANS ("Impossibile creare ") + target.getFullPathName();
 
-        juce::FileOutputStream out (target);
+        // Unbuffered, so that each write says whether all of it went (a full disk cuts one
+        // short), and never flushed: JUCE's flush waits for the disk.
+        juce::FileOutputStream out (target, 0);
         if (out.failedToOpen())
             return TRANS ("Impossibile scrivere ") + target.getFullPathName();
 
@@ -163,13 +172,11 @@ juce::String unpackEntries (juce::ZipFile& zip, const juce::File& folder)
                 return invalid;
             if (! out.write (buffer.data(), (size_t) got))
                 return TRANS ("Impossibile scrivere ") + target.getFullPathName();
+            if (! keepGoing (i))
+                return {};
         }
         if (written != entry.uncompressedSize)
             return invalid;
-
-        out.flush();
-        if (out.getStatus().failed())
-            return TRANS ("Impossibile scrivere ") + target.getFullPathName();
     }
     return {};
 }
@@ -298,10 +305,12 @@ void ProjectFiles::importTrackArchive (const juce::File& archive, const juce::Fi
 
     context.runAsync ([this, archive, folder, onDone = std::move (onDone)] (const JobStamp& launch) mutable -> JobLauncher::Completion
     {
-        setJobStatus (context, TRANS ("Apro l'archivio"), 0.1f);
+        const auto status = TRANS ("Apro l'archivio");
+        setJobStatus (context, status, 0.1f);
 
         // Only a regular file: a FIFO would block this thread for ever. The folder is new,
-        // and whatever stops the unpack takes it away again.
+        // and whatever stops the unpack, the project's end too, takes it away again. The
+        // files are made durable once, all of them, before anything is merged.
         juce::String text;
         if (! isRegularFile (archive))
         {
@@ -313,10 +322,25 @@ void ProjectFiles::importTrackArchive (const juce::File& archive, const juce::Fi
             text = checkArchive (archive, zip, folder);
             if (text.isEmpty())
             {
+                const auto total = (float) zip.getNumEntries();
+                const auto keepGoing = [&] (int done)
+                {
+                    setJobStatus (context, status, 0.1f + 0.8f * (float) done / total);
+                    return ! launch.stopAsked();
+                };
+
                 if (! folder.createDirectory())
+                {
                     text = TRANS ("Impossibile creare ") + folder.getFullPathName();
-                else if (text = unpackEntries (zip, folder); text.isNotEmpty())
-                    folder.deleteRecursively();
+                }
+                else
+                {
+                    text = unpackEntries (zip, folder, keepGoing);
+                    if (text.isEmpty() && ! launch.stopAsked() && ! syncFileSystem (folder))
+                        text = TRANS ("Impossibile scrivere ") + folder.getFullPathName();
+                    if (text.isNotEmpty() || launch.stopAsked())
+                        folder.deleteRecursively();
+                }
             }
         }
 

@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <thread>
 
 using namespace vesk;
 
@@ -81,6 +84,22 @@ struct ProjectPackage : ::testing::Test
         return dir.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*");
     }
 };
+
+// A session of one track and count small files beside it in "Media/", packed by `zip`.
+juce::File zipOfManyFiles (const juce::File& work, int count)
+{
+    const auto source = work.getChildFile ("molti");
+    const auto media = source.getChildFile ("Media");
+    EXPECT_TRUE (media.createDirectory().wasOk());
+    EXPECT_TRUE (source.getChildFile ("session.qly").replaceWithText (R"({"version": 1, "tracks": [{"name": "Molti file"}]})"));
+    for (int i = 0; i < count; ++i)
+        EXPECT_TRUE (media.getChildFile ("f" + juce::String (i).paddedLeft ('0', 6) + ".txt").replaceWithText (juce::String (i)));
+
+    const auto zip = work.getChildFile ("molti.zip");
+    EXPECT_TRUE (test::runProgram ({ "sh", "-c", "cd \"$0\" && zip -q -r -0 \"$1\" .", source.getFullPathName(), zip.getFullPathName() }));
+    EXPECT_TRUE (source.deleteRecursively());
+    return zip;
+}
 
 juce::AudioBuffer<float> renderTrack (const Session& session, size_t index, int length)
 {
@@ -425,4 +444,68 @@ TEST_F (ProjectPackage, HostileArchivesLeaveNothingBehind)
     EXPECT_EQ (import (p, media, target), "Impossibile creare " + target.getFullPathName());
     EXPECT_EQ (target.getChildFile ("mio.txt").loadFileAsString(), "mio");
     EXPECT_EQ (countFiles (target), 1);
+}
+
+// Every file is written, then all are made durable at once: the bar follows the entries
+// meanwhile, and the tracks merge as from any archive.
+TEST_F (ProjectPackage, AnArchiveOfManyFilesShowsItsProgressAndMerges)
+{
+    constexpr int files = 3000;
+    const auto work = test::scratchFolder();
+    const auto zip = zipOfManyFiles (work, files);
+    ASSERT_EQ (juce::ZipFile (zip).getNumEntries(), files + 2) << "the session, the folder and the files";
+
+    // Every value the job shows, read as fast as it is written.
+    std::vector<float> shown;
+    std::atomic<bool> ended { false };
+    std::thread watcher ([&] {
+        float last = -2.0f;
+        while (! ended.load())
+            if (const auto now = p.getJobProgress(); now != last)
+                shown.push_back (last = now);
+    });
+
+    const auto target = work.getChildFile ("Archivi").getChildFile ("molti");
+    const auto tracks = p.session().tracks.size();
+    const auto said = import (p, zip, target);
+    ended = true;
+    watcher.join();
+
+    EXPECT_EQ (said, "");
+    ASSERT_EQ (p.session().tracks.size(), tracks + 1);
+    EXPECT_EQ (p.session().tracks.back().name, "Molti file");
+    EXPECT_EQ (countFiles (target.getChildFile ("Media")), files);
+    EXPECT_EQ (target.getChildFile ("Media/f002999.txt").loadFileAsString(), "2999");
+
+    std::vector<float> unpacking;
+    for (auto value : shown)
+        if (value > 0.1f && value < 0.9f)
+            unpacking.push_back (value);
+    EXPECT_GT (unpacking.size(), 10u) << "the bar moved with the entries";
+    EXPECT_TRUE (std::is_sorted (unpacking.begin(), unpacking.end()));
+    EXPECT_LE (*std::max_element (shown.begin(), shown.end()), 0.9f);
+    EXPECT_EQ (shown.back(), -1.0f);
+}
+
+// The project's end asks its jobs to stop: the unpack ends there and takes its folder away,
+// where the dropped completion would have left every file behind.
+TEST_F (ProjectPackage, TheProjectsEndStopsTheUnpackAndLeavesNoFolder)
+{
+    const auto work = test::scratchFolder();
+    const auto zip = zipOfManyFiles (work, 20000);
+    const auto target = work.getChildFile ("Archivi").getChildFile ("molti");
+
+    test::PublishingProject ending;
+    auto& q = *ending.project;
+    int calls = 0;
+    q.files().importTrackArchive (zip, target, [&calls] (juce::String) { ++calls; });
+    EXPECT_TRUE (test::runMessageLoopUntil ([&q] { return q.getJobProgress() > 0.1f; }, 60000)) << "the unpack never began";
+    const auto progress = q.getJobProgress();
+    ending.project.reset();
+
+    EXPECT_LT (progress, 0.9f) << "ended before the unpack had";
+    EXPECT_FALSE (target.exists());
+    EXPECT_TRUE (test::runPostedMessageChain());
+    EXPECT_EQ (calls, 0);
+    EXPECT_EQ (test::namesIn (work), juce::StringArray ({ "Archivi", "molti.zip" }));
 }
