@@ -10,6 +10,7 @@
 #include "video/PrivateTempFolder.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace vesk
 {
@@ -92,11 +93,18 @@ juce::File entryTarget (const juce::File& folder, const juce::StringArray& parts
     return target;
 }
 
+// Packages hold their files one folder deep ("Media/"); an entry thousands of folders deep
+// would have them all made, and taken away again, before anything else is read.
+constexpr int maxEntryFolders = 64;
+
 // Every entry lands inside the folder as a plain file or folder, each name once: no
 // symbolic link, no absolute path, no ".." or "~" (JUCE would recreate links, and stops only
-// at the failing entry). Adds up the sizes the entries declare.
-bool entriesStayInside (const juce::ZipFile& zip, juce::int64& declared)
+// at the failing entry), at most maxEntryFolders folders deep and no path longer than the
+// system opens (its folders would be made before its file fails). Adds up the sizes the
+// entries declare.
+bool entriesStayInside (const juce::ZipFile& zip, const juce::File& folder, juce::int64& declared)
 {
+    const auto folderBytes = folder.getFullPathName().getNumBytesAsUTF8();
     std::set<juce::String> names;
     declared = 0;
     for (int i = 0; i < zip.getNumEntries(); ++i)
@@ -105,7 +113,10 @@ bool entriesStayInside (const juce::ZipFile& zip, juce::int64& declared)
         juce::StringArray parts;
         bool isFolder = false;
         if (entry == nullptr || entry->isSymbolicLink || ! entryParts (entry->filename, parts, isFolder)
-            || ! names.insert (parts.joinIntoString ("/")).second)
+            || parts.size() - (isFolder ? 0 : 1) > maxEntryFolders)
+            return false;
+        const auto name = parts.joinIntoString ("/");
+        if (folderBytes + 1 + name.getNumBytesAsUTF8() >= PATH_MAX || ! names.insert (name).second)
             return false;
         declared += entry->uncompressedSize;
     }
@@ -185,7 +196,7 @@ juce::String unpackEntries (juce::ZipFile& zip, const juce::File& folder, const 
 juce::String checkArchive (const juce::File& archive, juce::ZipFile& zip, const juce::File& folder)
 {
     juce::int64 declared = 0;
-    if (zip.getNumEntries() == 0 || ! entriesStayInside (zip, declared))
+    if (zip.getNumEntries() == 0 || ! entriesStayInside (zip, folder, declared))
         return TRANS ("L'archivio e' vuoto o non e' valido.");
     if (declared > std::max (expansionFloor, maxExpansion * archive.getSize()))
         return TRANS ("L'archivio dichiara piu' di 20 volte la sua dimensione: non l'ho estratto.");
