@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace vesk
@@ -69,7 +71,8 @@ public:
                     close (expectingItem);
                     continue;
                 }
-                if (c != '"' || ! string ('"', true))
+                const auto nameFrom = offset();
+                if (c != '"' || ! string ('"', true) || ! countKey (nameFrom))
                     return false;
                 skipWhitespace();
                 if (read() != ':' || ! value (expectingItem))
@@ -118,13 +121,23 @@ private:
     bool open (juce::juce_wchar bracket)
     {
         stack.push_back ((char) bracket);
+        keys.push_back (0);
         return (int) stack.size() <= maxJsonNesting;
     }
 
     void close (bool& expectingItem)
     {
         stack.pop_back();
+        keys.pop_back();
         expectingItem = false;
+    }
+
+    // A property name just read, from its first byte to the closing quote: one more key
+    // of the innermost object, and a name of the text (as spelt there).
+    bool countKey (size_t nameFrom)
+    {
+        names.insert (std::string_view (start.getAddress() + nameFrom, offset() - 1 - nameFrom));
+        return ++keys.back() <= maxJsonKeys && names.size() <= (size_t) maxJsonNames;
     }
 
     // One value, after the whitespace before it. An array or object is only opened here;
@@ -265,6 +278,8 @@ private:
     const juce::String::CharPointerType start;
     juce::String::CharPointerType p;
     std::vector<char> stack;
+    std::vector<int> keys;   // the keys read so far in each open object
+    std::unordered_set<std::string_view> names;
 };
 } // namespace
 

@@ -13,6 +13,11 @@ namespace vesk
     strings and escapes, numbers, literals, trailing commas), without recursion:
     - nesting deeper than maxNesting levels is refused, because the parser recurses once a
       level and such text would overflow the calling thread's stack;
+    - an object of more than maxJsonKeys keys, or a text of more than maxJsonNames
+      different names, is refused: the parser looks each key up among those before it in
+      its object, and keeps every name in one sorted list shared by the whole program, so
+      both take time that grows with the square of their number (a million keys, many
+      minutes);
     - a '-' that is not followed by a digit is refused (the parser would read any
       character there as the first digit of a number);
     - an integer too large for 64 bits, which the parser wraps around, is read as the
@@ -25,5 +30,10 @@ juce::var parseBoundedJson (const juce::String& text);
 
 /** Session files nest seven levels deep, palettes two; this leaves ample room for hand-made ones. */
 inline constexpr int maxJsonNesting = 256;
+
+/** The program writes objects of a few dozen keys, of a few hundred names in all. Texts
+    within both bounds parse about as fast as any other text of their size. */
+inline constexpr int maxJsonKeys = 1000;
+inline constexpr int maxJsonNames = 10000;
 
 } // namespace vesk

@@ -107,4 +107,14 @@ bool syncToDisk (const juce::File& fileOrFolder)
     return ok;
 }
 
+bool syncFileSystem (const juce::File& fileOrFolder)
+{
+    const auto fd = ::open (fileOrFolder.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const auto ok = ::syncfs (fd) == 0;
+    ::close (fd);
+    return ok;
+}
+
 } // namespace vesk

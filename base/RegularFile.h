@@ -50,4 +50,10 @@ bool replaceRegularFile (const juce::File& file, const void* data, size_t size);
     it cannot be opened or the disk reports a failure. Any thread. */
 bool syncToDisk (const juce::File& fileOrFolder);
 
+/** Waits until everything written to the file system that holds fileOrFolder is on the
+    disk (syncfs): one wait for many files just written, where a wait for each would take
+    a journal commit apiece. False when it cannot be opened or the disk reports a failure
+    (also one in writing back since it was opened). Any thread. */
+bool syncFileSystem (const juce::File& fileOrFolder);
+
 } // namespace vesk

@@ -1,6 +1,7 @@
 #include "model/Project.h"
 
 #include "base/ChildFile.h"
+#include "base/RegularFile.h"
 #include "base/Utf8.h"
 #include "media/MediaPaths.h"
 #include "model/EditScope.h"
@@ -9,6 +10,7 @@
 #include "video/PrivateTempFolder.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace vesk
 {
@@ -91,11 +93,18 @@ juce::File entryTarget (const juce::File& folder, const juce::StringArray& parts
     return target;
 }
 
+// Packages hold their files one folder deep ("Media/"); an entry thousands of folders deep
+// would have them all made, and taken away again, before anything else is read.
+constexpr int maxEntryFolders = 64;
+
 // Every entry lands inside the folder as a plain file or folder, each name once: no
 // symbolic link, no absolute path, no ".." or "~" (JUCE would recreate links, and stops only
-// at the failing entry). Adds up the sizes the entries declare.
-bool entriesStayInside (const juce::ZipFile& zip, juce::int64& declared)
+// at the failing entry), at most maxEntryFolders folders deep and no path longer than the
+// system opens (its folders would be made before its file fails). Adds up the sizes the
+// entries declare.
+bool entriesStayInside (const juce::ZipFile& zip, const juce::File& folder, juce::int64& declared)
 {
+    const auto folderBytes = folder.getFullPathName().getNumBytesAsUTF8();
     std::set<juce::String> names;
     declared = 0;
     for (int i = 0; i < zip.getNumEntries(); ++i)
@@ -104,7 +113,10 @@ bool entriesStayInside (const juce::ZipFile& zip, juce::int64& declared)
         juce::StringArray parts;
         bool isFolder = false;
         if (entry == nullptr || entry->isSymbolicLink || ! entryParts (entry->filename, parts, isFolder)
-            || ! names.insert (parts.joinIntoString ("/")).second)
+            || parts.size() - (isFolder ? 0 : 1) > maxEntryFolders)
+            return false;
+        const auto name = parts.joinIntoString ("/");
+        if (folderBytes + 1 + name.getNumBytesAsUTF8() >= PATH_MAX || ! names.insert (name).second)
             return false;
         declared += entry->uncompressedSize;
     }
@@ -119,14 +131,20 @@ juce::int64 freeSpaceFor (juce::File folder)
 }
 
 // Unpacks every entry into folder, which exists and is empty, writing no more than each
-// entry declares. Empty on success, else the reason.
-juce::String unpackEntries (juce::ZipFile& zip, const juce::File& folder)
+// entry declares. The files are written without waiting for the disk: the caller makes
+// them durable all at once. keepGoing hears how many entries are done, before each one
+// and at every piece of a large one; false stops the unpack, with nothing to say. Empty on
+// success or a stop, else the reason.
+juce::String unpackEntries (juce::ZipFile& zip, const juce::File& folder, const std::function<bool (int)>& keepGoing)
 {
     const auto invalid = TRANS ("L'archivio e' vuoto o non e' valido.");
     std::vector<char> buffer (65536);
 
     for (int i = 0; i < zip.getNumEntries(); ++i)
     {
+        if (! keepGoing (i))
+            return {};
+
         const auto& entry = *zip.getEntry (i);
         juce::StringArray parts;
         bool isFolder = false;
@@ -146,7 +164,9 @@ juce::String unpackEntries (juce::ZipFile& zip, const juce::File& folder)
         if (target.exists() || ! target.getParentDirectory().createDirectory())
             return TRANS ("Impossibile creare ") + target.getFullPathName();
 
-        juce::FileOutputStream out (target);
+        // Unbuffered, so that each write says whether all of it went (a full disk cuts one
+        // short), and never flushed: JUCE's flush waits for the disk.
+        juce::FileOutputStream out (target, 0);
         if (out.failedToOpen())
             return TRANS ("Impossibile scrivere ") + target.getFullPathName();
 
@@ -163,13 +183,11 @@ juce::String unpackEntries (juce::ZipFile& zip, const juce::File& folder)
                 return invalid;
             if (! out.write (buffer.data(), (size_t) got))
                 return TRANS ("Impossibile scrivere ") + target.getFullPathName();
+            if (! keepGoing (i))
+                return {};
         }
         if (written != entry.uncompressedSize)
             return invalid;
-
-        out.flush();
-        if (out.getStatus().failed())
-            return TRANS ("Impossibile scrivere ") + target.getFullPathName();
     }
     return {};
 }
@@ -178,7 +196,7 @@ juce::String unpackEntries (juce::ZipFile& zip, const juce::File& folder)
 juce::String checkArchive (const juce::File& archive, juce::ZipFile& zip, const juce::File& folder)
 {
     juce::int64 declared = 0;
-    if (zip.getNumEntries() == 0 || ! entriesStayInside (zip, declared))
+    if (zip.getNumEntries() == 0 || ! entriesStayInside (zip, folder, declared))
         return TRANS ("L'archivio e' vuoto o non e' valido.");
     if (declared > std::max (expansionFloor, maxExpansion * archive.getSize()))
         return TRANS ("L'archivio dichiara piu' di 20 volte la sua dimensione: non l'ho estratto.");
@@ -298,10 +316,12 @@ void ProjectFiles::importTrackArchive (const juce::File& archive, const juce::Fi
 
     context.runAsync ([this, archive, folder, onDone = std::move (onDone)] (const JobStamp& launch) mutable -> JobLauncher::Completion
     {
-        setJobStatus (context, TRANS ("Apro l'archivio"), 0.1f);
+        const auto status = TRANS ("Apro l'archivio");
+        setJobStatus (context, status, 0.1f);
 
         // Only a regular file: a FIFO would block this thread for ever. The folder is new,
-        // and whatever stops the unpack takes it away again.
+        // and whatever stops the unpack, the project's end too, takes it away again. The
+        // files are made durable once, all of them, before anything is merged.
         juce::String text;
         if (! isRegularFile (archive))
         {
@@ -313,10 +333,25 @@ void ProjectFiles::importTrackArchive (const juce::File& archive, const juce::Fi
             text = checkArchive (archive, zip, folder);
             if (text.isEmpty())
             {
+                const auto total = (float) zip.getNumEntries();
+                const auto keepGoing = [&] (int done)
+                {
+                    setJobStatus (context, status, 0.1f + 0.8f * (float) done / total);
+                    return ! launch.stopAsked();
+                };
+
                 if (! folder.createDirectory())
+                {
                     text = TRANS ("Impossibile creare ") + folder.getFullPathName();
-                else if (text = unpackEntries (zip, folder); text.isNotEmpty())
-                    folder.deleteRecursively();
+                }
+                else
+                {
+                    text = unpackEntries (zip, folder, keepGoing);
+                    if (text.isEmpty() && ! launch.stopAsked() && ! syncFileSystem (folder))
+                        text = TRANS ("Impossibile scrivere ") + folder.getFullPathName();
+                    if (text.isNotEmpty() || launch.stopAsked())
+                        folder.deleteRecursively();
+                }
             }
         }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -138,4 +139,62 @@ TEST (BoundedJson, OnlyWholeUtf8IsParsed)
         const auto text = juce::String::fromUTF8 (c.bytes.data(), (int) c.bytes.size());
         EXPECT_EQ (parseBoundedJson (text).isObject(), c.parsed) << c.name;
     }
+}
+
+// JUCE's parser looks each key up among those before it in its object, and keeps every name
+// in one sorted list: a million keys in one object took minutes, and so did a few hundred
+// thousand names spread over small objects.
+TEST (BoundedJson, KeysOfAnObjectAndNamesOfATextAreBounded)
+{
+    const auto keys = [] (int count, int from = 0)
+    {
+        std::string text;
+        for (int i = from; i < from + count; ++i)
+            text += (i > from ? ",\"k" : "\"k") + std::to_string (i) + "\":" + std::to_string (i);
+        return text;
+    };
+    const auto object = [&] (int count) { return "{" + keys (count) + "}"; };
+    const auto repeated = [] (const std::string& s, int count)
+    {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += s;
+        return text;
+    };
+    // count different names, ten to an object
+    const auto spread = [&] (int count)
+    {
+        std::string text = "[";
+        for (int i = 0; i < count; i += 10)
+            text += (i > 0 ? ",{" : "{") + keys (std::min (10, count - i), i) + "}";
+        return text + "]";
+    };
+    const auto bound = maxJsonKeys;
+
+    struct Case { const char* name; std::string text; bool parsed; };
+    const Case cases[] = {
+        { "at the bound", object (bound), true },
+        { "one more", object (bound + 1), false },
+        { "one more, nested", "{\"a\": [1, " + object (bound + 1) + "]}", false },
+        { "one more, after a nested object", "{" + keys (bound) + ",\"o\": " + object (3) + "}", false },
+        { "one name again and again", "{" + repeated ("\"a\":1,", bound + 1) + "}", false },
+        { "two objects at the bound", "[" + object (bound) + "," + object (bound) + "]", true },
+        { "inner keys are their object's", "{\"o\": " + object (bound - 1) + "," + keys (bound - 1, bound) + "}", true },
+        { "names inside a string", "{\"a\": \"" + repeated ("\\\"k\\\":1,", bound + 1) + "\"}", true },
+        { "a hundred times the bound", object (100 * bound), false },
+        { "as many names as may be", spread (maxJsonNames), true },
+        { "one name more", spread (maxJsonNames + 1), false },
+        { "a million names", spread (1000000), false },
+    };
+    for (auto& c : cases)
+    {
+        const auto value = parseBoundedJson (juce::String::fromUTF8 (c.text.data(), (int) c.text.size()));
+        EXPECT_EQ (! value.isVoid(), c.parsed) << c.name;
+    }
+
+    // What passes is what JUCE reads: every key with its value.
+    const auto read = parseBoundedJson (juce::String (object (bound)));
+    ASSERT_TRUE (read.isObject());
+    EXPECT_EQ (read.getDynamicObject()->getProperties().size(), bound);
+    EXPECT_EQ ((int) read[juce::Identifier ("k" + juce::String (bound - 1))], bound - 1);
 }

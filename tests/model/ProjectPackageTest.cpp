@@ -1,5 +1,6 @@
 // Session packages and track archives: written, unpacked, opened and merged for real.
 
+#include "base/ChildFile.h"
 #include "support/FileSizeLimit.h"
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
@@ -11,7 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cstdio>
+#include <sys/inotify.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace vesk;
 
@@ -81,6 +88,59 @@ struct ProjectPackage : ::testing::Test
         return dir.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*");
     }
 };
+
+// Counts the folders made directly in a folder while it lives, however briefly they stay.
+struct FoldersMade
+{
+    explicit FoldersMade (const juce::File& parent)
+        : fd (inotify_init1 (IN_NONBLOCK | IN_CLOEXEC)),
+          watch (fd >= 0 ? inotify_add_watch (fd, parent.getFullPathName().toRawUTF8(), IN_CREATE) : -1)
+    {
+    }
+    ~FoldersMade()
+    {
+        if (fd >= 0)
+            close (fd);
+    }
+
+    bool watching() const { return watch >= 0; }
+
+    int count()
+    {
+        alignas (inotify_event) char buffer[65536];
+        for (;;)
+        {
+            const auto got = read (fd, buffer, sizeof (buffer));
+            if (got <= 0)
+                return made;
+            for (ssize_t at = 0; at < got;)
+            {
+                const auto* event = reinterpret_cast<const inotify_event*> (buffer + at);
+                made += (event->mask & IN_ISDIR) != 0 ? 1 : 0;
+                at += (ssize_t) sizeof (inotify_event) + (ssize_t) event->len;
+            }
+        }
+    }
+
+    const int fd, watch;
+    int made = 0;
+};
+
+// A session of one track and count small files beside it in "Media/", packed by `zip`.
+juce::File zipOfManyFiles (const juce::File& work, int count)
+{
+    const auto source = work.getChildFile ("molti");
+    const auto media = source.getChildFile ("Media");
+    EXPECT_TRUE (media.createDirectory().wasOk());
+    EXPECT_TRUE (source.getChildFile ("session.qly").replaceWithText (R"({"version": 1, "tracks": [{"name": "Molti file"}]})"));
+    for (int i = 0; i < count; ++i)
+        EXPECT_TRUE (media.getChildFile ("f" + juce::String (i).paddedLeft ('0', 6) + ".txt").replaceWithText (juce::String (i)));
+
+    const auto zip = work.getChildFile ("molti.zip");
+    EXPECT_TRUE (test::runProgram ({ "sh", "-c", "cd \"$0\" && zip -q -r -0 \"$1\" .", source.getFullPathName(), zip.getFullPathName() }));
+    EXPECT_TRUE (source.deleteRecursively());
+    return zip;
+}
 
 juce::AudioBuffer<float> renderTrack (const Session& session, size_t index, int length)
 {
@@ -425,4 +485,135 @@ TEST_F (ProjectPackage, HostileArchivesLeaveNothingBehind)
     EXPECT_EQ (import (p, media, target), "Impossibile creare " + target.getFullPathName());
     EXPECT_EQ (target.getChildFile ("mio.txt").loadFileAsString(), "mio");
     EXPECT_EQ (countFiles (target), 1);
+}
+
+// Every file is written, then all are made durable at once: the bar follows the entries
+// meanwhile, and the tracks merge as from any archive.
+TEST_F (ProjectPackage, AnArchiveOfManyFilesShowsItsProgressAndMerges)
+{
+    constexpr int files = 3000;
+    const auto work = test::scratchFolder();
+    const auto zip = zipOfManyFiles (work, files);
+    ASSERT_EQ (juce::ZipFile (zip).getNumEntries(), files + 2) << "the session, the folder and the files";
+
+    // Every value the job shows, read as fast as it is written.
+    std::vector<float> shown;
+    std::atomic<bool> ended { false };
+    std::thread watcher ([&] {
+        float last = -2.0f;
+        while (! ended.load())
+            if (const auto now = p.getJobProgress(); now != last)
+                shown.push_back (last = now);
+    });
+
+    const auto target = work.getChildFile ("Archivi").getChildFile ("molti");
+    const auto tracks = p.session().tracks.size();
+    const auto said = import (p, zip, target);
+    ended = true;
+    watcher.join();
+
+    EXPECT_EQ (said, "");
+    ASSERT_EQ (p.session().tracks.size(), tracks + 1);
+    EXPECT_EQ (p.session().tracks.back().name, "Molti file");
+    EXPECT_EQ (countFiles (target.getChildFile ("Media")), files);
+    EXPECT_EQ (target.getChildFile ("Media/f002999.txt").loadFileAsString(), "2999");
+
+    std::vector<float> unpacking;
+    for (auto value : shown)
+        if (value > 0.1f && value < 0.9f)
+            unpacking.push_back (value);
+    EXPECT_GT (unpacking.size(), 10u) << "the bar moved with the entries";
+    EXPECT_TRUE (std::is_sorted (unpacking.begin(), unpacking.end()));
+    EXPECT_LE (*std::max_element (shown.begin(), shown.end()), 0.9f);
+    EXPECT_EQ (shown.back(), -1.0f);
+}
+
+// The project's end asks its jobs to stop: the unpack ends there and takes its folder away,
+// where the dropped completion would have left every file behind.
+TEST_F (ProjectPackage, TheProjectsEndStopsTheUnpackAndLeavesNoFolder)
+{
+    const auto work = test::scratchFolder();
+    const auto zip = zipOfManyFiles (work, 20000);
+    const auto target = work.getChildFile ("Archivi").getChildFile ("molti");
+
+    test::PublishingProject ending;
+    auto& q = *ending.project;
+    int calls = 0;
+    q.files().importTrackArchive (zip, target, [&calls] (juce::String) { ++calls; });
+    EXPECT_TRUE (test::runMessageLoopUntil ([&q] { return q.getJobProgress() > 0.1f; }, 60000)) << "the unpack never began";
+    const auto progress = q.getJobProgress();
+    ending.project.reset();
+
+    EXPECT_LT (progress, 0.9f) << "ended before the unpack had";
+    EXPECT_FALSE (target.exists());
+    EXPECT_TRUE (test::runPostedMessageChain());
+    EXPECT_EQ (calls, 0);
+    EXPECT_EQ (test::namesIn (work), juce::StringArray ({ "Archivi", "molti.zip" }));
+}
+
+// An entry thousands of folders deep, or deeper than a path may be long, is refused before
+// the first folder is made; one within both bounds unpacks.
+TEST_F (ProjectPackage, EntriesTooDeepAreRefusedBeforeAnyFolderIsMade)
+{
+    const auto work = test::scratchFolder();
+    const auto parent = work.getChildFile ("Archivi");
+    ASSERT_TRUE (parent.createDirectory().wasOk());
+    const auto session = juce::String (R"({"version": 1, "tracks": [{"name": "Profonda"}]})");
+
+    // folders folders of names of the given length, then a file "x".
+    const auto deep = [] (int folders, int nameLength)
+    {
+        return juce::String::repeatedString (juce::String::repeatedString ("d", nameLength) + "/", folders) + "x";
+    };
+    const auto zipOf = [&] (const juce::String& name, const juce::String& entry)
+    {
+        const auto zip = work.getChildFile (name);
+        EXPECT_TRUE (zip.deleteFile());
+        juce::ZipFile::Builder builder;
+        builder.addEntry (new juce::MemoryInputStream (session.toRawUTF8(), session.getNumBytesAsUTF8(), true), 9, "session.qly", {});
+        builder.addEntry (new juce::MemoryInputStream ("x", 1, true), 9, entry, {});
+        juce::FileOutputStream out (zip);
+        EXPECT_TRUE (builder.writeToStream (out, nullptr));
+        return zip;
+    };
+
+    // The longest name that fits in a path below the target folder.
+    const auto target = parent.getChildFile ("profonda");
+    const auto room = PATH_MAX - 1 - target.getFullPathName().getNumBytesAsUTF8() - 1;
+    const auto longFolders = (int) (room - 2) / 201;
+    const auto longest = deep (longFolders, 200) + juce::String::repeatedString ("x", (int) room - longFolders * 201 - 1);
+    ASSERT_EQ (longest.getNumBytesAsUTF8(), room);
+
+    struct Case { const char* name; juce::String entry; bool unpacks; };
+    const Case cases[] = {
+        { "2,000 folders deep", deep (2000, 1), false },
+        { "65 folders deep", deep (65, 1), false },
+        { "64 folders deep", deep (64, 1), true },
+        { "a path one byte too long", longest + "x", false },
+        { "the longest path", longest, true },
+    };
+    for (auto& c : cases)
+    {
+        const auto zip = zipOf ("profonda.zip", c.entry);
+        FoldersMade made (parent);
+        ASSERT_TRUE (made.watching());
+        const auto tracks = p.session().tracks.size();
+
+        const auto said = import (p, zip, target);
+        if (c.unpacks)
+        {
+            EXPECT_EQ (said, "") << c.name;
+            EXPECT_EQ (p.session().tracks.size(), tracks + 1) << c.name;
+            EXPECT_EQ (childFile (target, c.entry).loadFileAsString(), "x") << c.name;
+            EXPECT_EQ (made.count(), 1) << c.name;
+            EXPECT_TRUE (target.deleteRecursively()) << c.name;
+        }
+        else
+        {
+            EXPECT_EQ (said, "L'archivio e' vuoto o non e' valido.") << c.name;
+            EXPECT_EQ (p.session().tracks.size(), tracks) << c.name;
+            EXPECT_EQ (made.count(), 0) << c.name << ": no folder made, not even for a moment";
+        }
+        EXPECT_EQ (test::namesIn (parent).size(), 0) << c.name;
+    }
 }
