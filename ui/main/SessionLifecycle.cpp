@@ -277,11 +277,12 @@ void SessionLifecycle::checkRecovery()
 
     const auto marker = runningFlagFile();
     const bool endedUncleanly = recoveryFileExists (marker);
-    const bool offer = endedUncleanly && recoveryFileExists (autosaveFile());
 
     // The instances named that still run keep their mark; the others ended without a clean
-    // exit, and with no running instance left their copy and note become this one's.
+    // exit, and with no running instance left their copy and note become this one's. While
+    // one runs, the copy may be its own: it is neither offered nor taken over.
     auto running = otherRunningInstances (endedUncleanly ? readRecoveryText (marker) : juce::String());
+    const bool offer = endedUncleanly && running.empty() && recoveryFileExists (autosaveFile());
     if (running.empty())
     {
         autosaveWritten = FileStamp::of (autosaveFile());

@@ -273,9 +273,9 @@ TEST_F (Recovery, ACleanExitRemovesOnlyWhatThisInstanceWrote)
     ASSERT_TRUE (runningFlagFile().replaceWithText (runningFlagText (juce::Time::getCurrentTime(), { other })));
     ASSERT_TRUE (autosaveFile().replaceWithText ("its copy"));
 
-    dialogs::TestSeam seam;   // the other instance's marker and copy: the question comes
+    dialogs::TestSeam seam;   // the other instance's marker and copy: not offered while it runs
     auto main = start();
-    EXPECT_EQ (seam.questions.size(), 1u);
+    EXPECT_TRUE (seam.questions.empty());
     EXPECT_EQ (runningFlagProcesses (fileText (runningFlagFile())), (std::vector<int> { other, (int) getpid() }));
 
     // Its copy is not this instance's: kept. The marker keeps the other instance's line.
