@@ -40,13 +40,16 @@ bool writeRecoveryText (const juce::File& file, const juce::String& text)
 }
 
 /** The instances other than this one that the marker names and that still run. */
-std::vector<int> otherRunningInstances (const juce::String& markerText)
+std::vector<MarkedInstance> otherRunningInstances (const juce::String& markerText)
 {
-    std::vector<int> others;
+    std::vector<MarkedInstance> others;
     const int self = currentProcessId();
-    for (const int id : runningFlagProcesses (markerText))
-        if (id != self && processIsRunning (id) && std::find (others.begin(), others.end(), id) == others.end())
-            others.push_back (id);
+    const auto named = [&others] (int id) {
+        return std::any_of (others.begin(), others.end(), [id] (const MarkedInstance& i) { return i.process == id; });
+    };
+    for (const auto& instance : runningFlagInstances (markerText))
+        if (instance.process != self && ! named (instance.process) && instanceIsRunning (instance))
+            others.push_back (instance);
     return others;
 }
 } // namespace
@@ -290,7 +293,7 @@ void SessionLifecycle::checkRecovery()
     }
 
     recoveryFolder().createDirectory();
-    running.push_back (currentProcessId());
+    running.push_back (currentInstance());
     writeRecoveryText (marker, runningFlagText (juce::Time::getCurrentTime(), running));
 
     if (! offer)
