@@ -144,8 +144,7 @@ void FramePlayback::loadAsync (const juce::URL& url, std::function<void (const j
             player->duration = info.duration;
             player->filmStart = info.startTime;
 
-            // The last frame as the stream counts them: the longer of the container's and
-            // the stream's lengths can name one frame past the end.
+            // The last frame as the stream counts them, else as its length gives it.
             const auto frames = info.frameCount > 0 ? info.frameCount
                                                     : (juce::int64) std::ceil (info.duration * info.fps - 1.0e-6);
             player->lastFrame = juce::jmax ((juce::int64) 0, frames - 1);

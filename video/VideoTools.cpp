@@ -25,19 +25,38 @@ double readClockText (const juce::String& text)
     return fields[0].getIntValue() * 3600.0 + fields[1].getIntValue() * 60.0 + fields[2].getDoubleValue();
 }
 
+// The picture stream's own length: its duration, else Matroska's length tag. ffmpeg's
+// Matroska muxer writes there the time at which the stream ends, so a stream whose time
+// stamps start late is counted from its own start; the track statistics of mkvmerge, which
+// name themselves in "_STATISTICS_TAGS", write the length itself. 0 when the stream gives
+// neither: the container's length is not the picture's, it covers the sound and the time
+// before the first frame too.
+double pictureLength (const juce::var& stream)
+{
+    const auto length = stream.getProperty ("duration", "0").toString().getDoubleValue();
+    if (length > 0.0)
+        return length;
+
+    const auto tags = stream.getProperty ("tags", {});
+    const auto tagged = readClockText (tags.getProperty ("DURATION", {}).toString());
+    if (tagged <= 0.0)
+        return 0.0;
+    if (juce::StringArray::fromTokens (tags.getProperty ("_STATISTICS_TAGS", {}).toString(), " ", {}).contains ("DURATION"))
+        return tagged;
+
+    const auto start = stream.getProperty ("start_time", "0").toString().getDoubleValue();
+    return std::isfinite (start) && start > 0.0 && start < tagged ? tagged - start : tagged;
+}
+
 // The frames of a picture stream from the stream's own figures: its frame count, else its
-// own length (as a number, or as Matroska's tag). The container's length is not used: it
-// covers the sound too.
+// own length.
 juce::int64 countFrames (const juce::var& stream, double fps)
 {
     const auto counted = stream.getProperty ("nb_frames", "0").toString().getLargeIntValue();
     if (counted > 0)
         return counted;
 
-    auto length = stream.getProperty ("duration", "0").toString().getDoubleValue();
-    if (length <= 0.0)
-        length = readClockText (stream.getProperty ("tags", {}).getProperty ("DURATION", {}).toString());
-
+    const auto length = pictureLength (stream);
     return length > 0.0 ? (juce::int64) std::llround (length * fps) : 0;
 }
 
@@ -260,8 +279,14 @@ VideoInfo readProbeOutput (int exitCode, const juce::String& output, const juce:
         info.fpsKnown = rate > 1.0;
         info.fps = info.fpsKnown ? rate : 25.0;
 
-        const auto streamDuration = stream.getProperty ("duration", "0").toString().getDoubleValue();
-        info.duration = juce::jmax (formatDuration, streamDuration);
+        // The film lasts from its first time stamp to the end of its picture: a picture that
+        // starts after the sound adds the time before its first frame, a container that
+        // counts from 0 or holds more sound adds nothing. The container's length stands in
+        // only for a stream that gives no length of its own.
+        const auto streamLength = pictureLength (stream);
+        const auto streamStart = stream.getProperty ("start_time", "0").toString().getDoubleValue();
+        const auto lead = std::isfinite (streamStart) && streamStart > info.startTime ? streamStart - info.startTime : 0.0;
+        info.duration = streamLength > 0.0 ? lead + streamLength : formatDuration;
         info.frameCount = countFrames (stream, info.fps);
 
         if (const auto* sideData = stream.getProperty ("side_data_list", {}).getArray())

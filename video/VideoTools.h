@@ -14,7 +14,8 @@ namespace vesk::video
 struct VideoInfo
 {
     bool valid = false;
-    double duration = 0.0;      // seconds
+    double duration = 0.0;      // seconds from startTime to the end of the picture (the container's
+                                // length when the picture stream gives none)
     double fps = 25.0;
     bool fpsKnown = false;      // the rate came from the file
     int width = 0;              // as displayed, after rotation

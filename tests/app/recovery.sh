@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Crash recovery with the real program on the test display: started with a WAV it writes
-# the session's copy within its two-minute period; killed with SIGKILL, the next start asks
-# "Recupero della sessione"; ended with SIGINT, that start leaves none of the recovery
+# the session's copy within its two-minute period; a second instance started beside it is
+# not offered that copy and its clean exit leaves it; killed with SIGKILL, the next start
+# asks "Recupero della sessione"; ended with SIGINT, that start leaves none of the recovery
 # files, and the start after it asks nothing. Windows are found by title with xwininfo and
 # their process with xprop.
 set -u
@@ -65,16 +66,31 @@ wait_for 240 test -s "$recovery/autosave.qlyx" || fail "no autosave.qlyx within 
 wait_for 5 test -f "$recovery/autosave.info" || fail "no autosave.info beside the copy"
 [ -s "$recovery/autosave.info" ] && fail "autosave.info of an untitled session holds '$(cat "$recovery/autosave.info")'"
 grep -q "a.wav" "$recovery/autosave.qlyx" || fail "the copy does not name a.wav"
+
+# 2. A second instance while the first runs is not offered the first one's copy (the box
+#    would be made in its main component's constructor, before its window is shown), and
+#    its clean exit leaves that copy, its note and the first one's mark.
+"$app" >"$work/beside.out" 2>&1 &
+beside=$!; pids+=("$beside")
+wait_for 30 has_window "$beside" "Senza titolo - Quillory" || fail "second instance: no window"
+has_window "$beside" "Recupero della sessione" && fail "second instance: offered the running instance's copy"
+grep -q "^pid $beside" "$recovery/running.flag" || fail "second instance: not in running.flag"
+stop_with_sigint "$beside" "second instance"
+grep -q "a.wav" "$recovery/autosave.qlyx" || fail "the second instance's exit took the first one's copy"
+[ -f "$recovery/autosave.info" ] || fail "the second instance's exit took the first one's note"
+grep -q "^pid $first" "$recovery/running.flag" || fail "the second instance's exit took the first one's mark"
+grep -q "^pid $beside" "$recovery/running.flag" && fail "the second instance's exit left its mark"
+
 kill -KILL "$first"; wait "$first" 2>/dev/null
 
-# 2. After the kill the next start asks; SIGINT then is a clean exit that removes the files.
+# 3. After the kill the next start asks; SIGINT then is a clean exit that removes the files.
 "$app" >"$work/second.out" 2>&1 &
 second=$!; pids+=("$second")
 wait_for 30 has_window "$second" "Recupero della sessione" || fail "second start: no 'Recupero della sessione' window"
 stop_with_sigint "$second" "second start"
 no_recovery_files "after the second start's clean exit"
 
-# 3. After a clean exit nothing is offered.
+# 4. After a clean exit nothing is offered.
 "$app" >"$work/third.out" 2>&1 &
 third=$!; pids+=("$third")
 wait_for 30 has_window "$third" "Senza titolo - Quillory" || fail "third start: no window"
@@ -84,5 +100,5 @@ has_window "$third" "Recupero della sessione" && fail "third start: recovery off
 stop_with_sigint "$third" "third start"
 no_recovery_files "after the third start's clean exit"
 
-[ "$status" -eq 0 ] || for f in first second third; do echo "--- $f"; head -20 "$work/$f.out"; done
+[ "$status" -eq 0 ] || for f in first beside second third; do echo "--- $f"; head -20 "$work/$f.out"; done
 exit $status

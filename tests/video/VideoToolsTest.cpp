@@ -109,7 +109,7 @@ TEST (VideoTools, ProbeOutputIsRead)
         { "plain film with sound",
           R"({ "streams": [ { "codec_type": "video", "width": 1920, "height": 1080, "avg_frame_rate": "25/1", "duration": "12.48" },
                             { "codec_type": "audio" } ], )" + format + "}",
-          true, 12.5, 25.0, true, 1920, 1080, true },
+          true, 12.48, 25.0, true, 1920, 1080, true },
         { "cover picture only",
           R"({ "streams": [ { "codec_type": "audio" },
                             { "codec_type": "video", "width": 600, "height": 600, "disposition": { "attached_pic": 1 } } ], )" + format + "}",
@@ -163,26 +163,39 @@ TEST (VideoTools, ProbeOutputIsRead)
     EXPECT_EQ (video::readProbeOutput (0, "not json", file).error, "Impossibile leggere film.mov.");
 }
 
-TEST (VideoTools, FrameCountComesFromThePictureStream)
+// The film lasts from its first time stamp to the end of its picture, by the picture
+// stream's own figures: not the container's length, which may count from 0 before a late
+// first frame, or cover sound that runs on. The frames are the picture's own.
+TEST (VideoTools, LengthAndFrameCountComeFromThePictureStream)
 {
     const auto file = juce::File ("/tmp/film.mkv");
-    const struct { const char* name; const char* stream; juce::int64 frames; } cases[] = {
-        { "counted by the stream", R"("nb_frames": "75", "duration": "3.04")", 75 },
-        { "the stream's own length", R"("duration": "3.003000")", 72 },
-        { "Matroska's length tag", R"("tags": { "DURATION": "00:00:03.003000000" })", 72 },
-        { "an hour in the tag", R"("tags": { "DURATION": "01:00:00.000000000" })", 86314 },
-        { "nothing of its own", R"("tags": {})", 0 },
+    const struct { const char* name; double filmStart; const char* stream; juce::int64 frames; double duration; } cases[] = {
+        { "counted by the stream", 0.0, R"("nb_frames": "75", "duration": "3.04")", 75, 3.04 },
+        { "the stream's own length", 0.0, R"("duration": "3.003000")", 72, 3.003 },
+        { "Matroska's length tag", 0.0, R"("tags": { "DURATION": "00:00:03.003000000" })", 72, 3.003 },
+        { "an hour in the tag", 0.0, R"("tags": { "DURATION": "01:00:00.000000000" })", 86314, 3600.0 },
+        { "a late stream's own length", 1.5, R"("start_time": "1.500000", "duration": "3.003000")", 72, 3.003 },
+        { "ffmpeg's tag, where a late stream ends", 1.5,
+          R"("start_time": "1.500000", "tags": { "DURATION": "00:00:04.503000000" })", 72, 3.003 },
+        { "the same, the sound starting 22 ms sooner", 1.478,
+          R"("start_time": "1.500000", "tags": { "DURATION": "00:00:04.503000000" })", 72, 3.025 },
+        { "mkvmerge's statistics, a length", 1.5,
+          R"("start_time": "1.500000", "tags": { "DURATION": "00:00:03.003000000",
+                                                 "_STATISTICS_TAGS": "BPS DURATION NUMBER_OF_FRAMES NUMBER_OF_BYTES" })",
+          72, 3.003 },
+        { "a picture 0.2 s after the sound", 0.0, R"("start_time": "0.200000", "duration": "3.003000")", 72, 3.203 },
+        { "nothing of its own", 0.0, R"("tags": {})", 0, 4.5 },
     };
     for (auto& c : cases)
     {
         const auto json = juce::String (R"({ "streams": [ { "codec_type": "video", "width": 256, "height": 144,
                                                            "avg_frame_rate": "24000/1001", )") + c.stream + R"( },
-                                                         { "codec_type": "audio", "duration": "4.0" } ],
-                                            "format": { "duration": "4.000000" } })";
+                                                         { "codec_type": "audio", "duration": "4.5" } ],
+                                            "format": { "start_time": ")" + juce::String (c.filmStart, 6) + R"(", "duration": "4.500000" } })";
         const auto info = video::readProbeOutput (0, json, file);
         EXPECT_TRUE (info.valid) << c.name;
         EXPECT_EQ (info.frameCount, c.frames) << c.name;
-        EXPECT_DOUBLE_EQ (info.duration, 4.0) << c.name << ": the length is still the longer one";
+        EXPECT_NEAR (info.duration, c.duration, 1.0e-9) << c.name;
     }
 }
 
@@ -220,6 +233,55 @@ TEST (VideoTools, ProbeOfRealFiles)
     const auto text = folder.getChildFile ("notes.mov");
     ASSERT_TRUE (text.replaceWithText ("not a film"));
     EXPECT_EQ (video::probe (text).error, "Impossibile leggere notes.mov.");
+}
+
+// Films whose first frame is at 1.5 s, with sound from about then: the length runs from the
+// film's first time stamp to the end of its picture, as the packets show them, and the frames
+// are the picture's packets, also for a Matroska film that states no frame count.
+TEST (VideoTools, ProbeOfFilmsWhoseTimeStampsStartLate)
+{
+    const auto folder = test::scratchFolder();
+    for (const auto* extension : { ".mp4", ".mkv" })
+    {
+        const auto film = folder.getChildFile (juce::String ("late") + extension);
+        ASSERT_TRUE (test::runProgram ({ "ffmpeg", "-nostdin", "-v", "error", "-y",
+                                         "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=3",
+                                         "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=3",
+                                         "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac",
+                                         "-output_ts_offset", "1.5", film.getFullPathName() }));
+
+        // Every packet: its stream, its time and how long it lasts.
+        juce::String packets;
+        ASSERT_TRUE (test::runProgram ({ "ffprobe", "-v", "error", "-show_entries", "packet=stream_index,pts_time,duration_time",
+                                         "-of", "csv=p=0", film.getFullPathName() }, &packets));
+        juce::int64 frames = 0;
+        double first = 1.0e9, pictureEnd = 0.0;
+        for (const auto& line : juce::StringArray::fromLines (packets.trim()))
+        {
+            const auto fields = juce::StringArray::fromTokens (line, ",", {});
+            ASSERT_EQ (fields.size(), 3) << line;
+            const auto time = fields[1].getDoubleValue();
+            first = juce::jmin (first, time);
+            if (fields[0] == "0")
+            {
+                ++frames;
+                pictureEnd = juce::jmax (pictureEnd, time + fields[2].getDoubleValue());
+            }
+        }
+        ASSERT_EQ (frames, 75) << extension;
+        ASSERT_NEAR (pictureEnd, 4.5, 1.0e-6) << extension;
+
+        juce::String stated;
+        ASSERT_TRUE (test::runProgram ({ "ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "stream=nb_frames",
+                                         "-of", "csv=p=0", film.getFullPathName() }, &stated));
+        if (juce::String (extension) == ".mkv")
+            EXPECT_EQ (stated.trim(), "N/A") << "the Matroska film states no frame count";
+
+        const auto info = video::probe (film);
+        ASSERT_TRUE (info.valid) << extension << ": " << info.error;
+        EXPECT_NEAR (info.duration, pictureEnd - first, 1.0e-3) << extension;
+        EXPECT_EQ (info.frameCount, frames) << extension;
+    }
 }
 
 // The probe that can be stopped answers as probe() while it is let run, and ends ffprobe

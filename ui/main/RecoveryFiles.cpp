@@ -44,26 +44,75 @@ juce::String recoveryQuestionTime (juce::Time time)
     return time.toString (true, true, true, interfaceLanguage() != "en");
 }
 
-juce::String runningFlagText (juce::Time start, const std::vector<int>& processes)
+juce::String runningFlagText (juce::Time start, const std::vector<MarkedInstance>& instances)
 {
     auto text = recoveryTimeText (start) + "\r\n";
-    for (const int id : processes)
-        text << "pid " << id << "\r\n";
+    for (const auto& instance : instances)
+    {
+        text << "pid " << instance.process << "\r\n";
+        if (instance.started >= 0)
+            text << "started " << instance.process << " " << instance.started << "\r\n";
+    }
     return text;
+}
+
+namespace
+{
+/** The value of a field of digits alone, or -1. */
+juce::int64 digitsValue (const juce::String& field, int maxDigits)
+{
+    if (field.isEmpty() || field.length() > maxDigits || ! field.containsOnly ("0123456789"))
+        return -1;
+    return field.getLargeIntValue();
+}
+
+juce::StringArray markerFields (const juce::String& line)
+{
+    auto fields = juce::StringArray::fromTokens (line, " \t", {});
+    fields.removeEmptyStrings();
+    return fields;
+}
+
+/** The process's own line of /proc/PID/stat, fields from the state on: the command name
+    before them, in parentheses, may hold spaces and parentheses itself. */
+juce::StringArray statFields (int processId)
+{
+    const auto stat = juce::File ("/proc/" + juce::String (processId) + "/stat").loadFileAsString();
+    return juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", {});
+}
+} // namespace
+
+std::vector<MarkedInstance> runningFlagInstances (const juce::String& text)
+{
+    std::vector<MarkedInstance> instances;
+    const auto lines = juce::StringArray::fromLines (text);
+    for (const auto& line : lines)
+    {
+        const auto fields = markerFields (line);
+        if (fields.size() == 2 && fields[0] == "pid")
+            if (const auto id = digitsValue (fields[1], 9); id >= 0)
+                instances.push_back ({ (int) id, -1 });
+    }
+
+    for (const auto& line : lines)
+    {
+        const auto fields = markerFields (line);
+        if (fields.size() != 3 || fields[0] != "started")
+            continue;
+        const auto id = digitsValue (fields[1], 9);
+        const auto started = digitsValue (fields[2], 18);
+        for (auto& instance : instances)
+            if (instance.process == id && started >= 0)
+                instance.started = started;
+    }
+    return instances;
 }
 
 std::vector<int> runningFlagProcesses (const juce::String& text)
 {
     std::vector<int> ids;
-    for (const auto& line : juce::StringArray::fromLines (text))
-    {
-        const auto trimmed = line.trim();
-        if (! trimmed.startsWith ("pid "))
-            continue;
-        const auto number = trimmed.substring (4).trim();
-        if (number.containsOnly ("0123456789") && number.isNotEmpty() && number.length() <= 9)
-            ids.push_back (number.getIntValue());
-    }
+    for (const auto& instance : runningFlagInstances (text))
+        ids.push_back (instance.process);
     return ids;
 }
 
@@ -74,15 +123,32 @@ bool processIsRunning (int processId)
     if (::kill ((pid_t) processId, 0) != 0 && errno != EPERM)
         return false;
 
-    // The state follows the command name in parentheses; "Z" is a process that ended.
-    const auto stat = juce::File ("/proc/" + juce::String (processId) + "/stat").loadFileAsString();
-    const auto state = stat.fromLastOccurrenceOf (")", false, false).trimStart();
-    return ! state.startsWith ("Z");
+    // "Z" is a process that ended.
+    return ! statFields (processId)[0].startsWith ("Z");
+}
+
+juce::int64 processStartTime (int processId)
+{
+    if (processId <= 0)
+        return -1;
+    // The start is the 22nd field of the line, the 20th from the state on.
+    return digitsValue (statFields (processId)[19], 18);
+}
+
+bool instanceIsRunning (const MarkedInstance& instance)
+{
+    return processIsRunning (instance.process)
+           && (instance.started < 0 || processStartTime (instance.process) == instance.started);
 }
 
 int currentProcessId()
 {
     return (int) ::getpid();
+}
+
+MarkedInstance currentInstance()
+{
+    return { currentProcessId(), processStartTime (currentProcessId()) };
 }
 
 juce::String readRecoveryText (const juce::File& file)

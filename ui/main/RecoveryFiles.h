@@ -21,9 +21,23 @@ juce::File autosaveInfoFile();
     run ended without a clean exit. */
 juce::File runningFlagFile();
 
-/** The marker's text: the start time ("14 Dec 2026 9:05:03am"), then one line "pid N" for
-    each instance that wrote it. CR LF lines. */
-juce::String runningFlagText (juce::Time start, const std::vector<int>& processes);
+/** An instance as the marker names it: its process id and when that process started
+    (clock ticks after the system's boot, as /proc/PID/stat gives it), so that an id the
+    system has handed to another process since is told apart; -1 when the marker gives no
+    start (one written by an older version): the id alone then decides. */
+struct MarkedInstance
+{
+    int process = 0;
+    juce::int64 started = -1;
+};
+
+/** The marker's text: the start time ("14 Dec 2026 9:05:03am"), then for each instance that
+    wrote it a line "pid N" and, when its start is known, a line "started N T". CR LF lines.
+    A version that reads only the "pid" lines still finds every instance. */
+juce::String runningFlagText (juce::Time start, const std::vector<MarkedInstance>& instances);
+
+/** The instances a marker's text names, in order. */
+std::vector<MarkedInstance> runningFlagInstances (const juce::String& text);
 
 /** The process ids a marker's text names, in order. */
 std::vector<int> runningFlagProcesses (const juce::String& text);
@@ -54,8 +68,19 @@ juce::String recoveryQuestionTime (juce::Time time);
     counts as ended). */
 bool processIsRunning (int processId);
 
+/** When the process of that id started, in clock ticks after the system's boot; -1 when
+    there is no such process. */
+juce::int64 processStartTime (int processId);
+
+/** Whether the instance runs now: its process runs and, when the marker gave its start,
+    started then. */
+bool instanceIsRunning (const MarkedInstance& instance);
+
 /** This process's id. */
 int currentProcessId();
+
+/** This process as the marker names it. */
+MarkedInstance currentInstance();
 
 /** What a file was like when this instance wrote or took it over: it deletes the file
     at its clean exit only when the file is still the same. */

@@ -40,13 +40,16 @@ bool writeRecoveryText (const juce::File& file, const juce::String& text)
 }
 
 /** The instances other than this one that the marker names and that still run. */
-std::vector<int> otherRunningInstances (const juce::String& markerText)
+std::vector<MarkedInstance> otherRunningInstances (const juce::String& markerText)
 {
-    std::vector<int> others;
+    std::vector<MarkedInstance> others;
     const int self = currentProcessId();
-    for (const int id : runningFlagProcesses (markerText))
-        if (id != self && processIsRunning (id) && std::find (others.begin(), others.end(), id) == others.end())
-            others.push_back (id);
+    const auto named = [&others] (int id) {
+        return std::any_of (others.begin(), others.end(), [id] (const MarkedInstance& i) { return i.process == id; });
+    };
+    for (const auto& instance : runningFlagInstances (markerText))
+        if (instance.process != self && ! named (instance.process) && instanceIsRunning (instance))
+            others.push_back (instance);
     return others;
 }
 } // namespace
@@ -277,11 +280,12 @@ void SessionLifecycle::checkRecovery()
 
     const auto marker = runningFlagFile();
     const bool endedUncleanly = recoveryFileExists (marker);
-    const bool offer = endedUncleanly && recoveryFileExists (autosaveFile());
 
     // The instances named that still run keep their mark; the others ended without a clean
-    // exit, and with no running instance left their copy and note become this one's.
+    // exit, and with no running instance left their copy and note become this one's. While
+    // one runs, the copy may be its own: it is neither offered nor taken over.
     auto running = otherRunningInstances (endedUncleanly ? readRecoveryText (marker) : juce::String());
+    const bool offer = endedUncleanly && running.empty() && recoveryFileExists (autosaveFile());
     if (running.empty())
     {
         autosaveWritten = FileStamp::of (autosaveFile());
@@ -289,7 +293,7 @@ void SessionLifecycle::checkRecovery()
     }
 
     recoveryFolder().createDirectory();
-    running.push_back (currentProcessId());
+    running.push_back (currentInstance());
     writeRecoveryText (marker, runningFlagText (juce::Time::getCurrentTime(), running));
 
     if (! offer)

@@ -58,7 +58,8 @@ public:
 
     //==============================================================================
     /** Marks this instance as running and, when an earlier run ended without a clean exit
-        and left a copy, asks whether to restore it. */
+        and left a copy, asks whether to restore it; not while an instance the marker names
+        still runs, whose copy it may be. */
     void checkRecovery();
     /** Copies a modified session to the recovery folder with the path of its file, unless
         a project job is pending or a recording runs. Only the copy is taken here: the file

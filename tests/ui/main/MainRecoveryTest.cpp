@@ -75,7 +75,7 @@ void leaveKilledRun (const juce::String& sessionPath, juce::File* audioFile = nu
 
     ASSERT_TRUE (autosaveFile().replaceWithData (copy.getData(), copy.getSize()));
     ASSERT_TRUE (autosaveInfoFile().replaceWithText (sessionPath));
-    ASSERT_TRUE (runningFlagFile().replaceWithText (runningFlagText (juce::Time::getCurrentTime(), { endedProcess })));
+    ASSERT_TRUE (runningFlagFile().replaceWithText (runningFlagText (juce::Time::getCurrentTime(), { { endedProcess } })));
 }
 
 struct Recovery : ::testing::Test
@@ -218,7 +218,7 @@ TEST_F (Recovery, IgnoreKeepsTheEmptySessionAndTheCopyUntilTheCleanExit)
     EXPECT_FALSE (autosaveInfoFile().exists());
 
     // An ended run that left no copy: nothing is offered, the marker is written again.
-    ASSERT_TRUE (runningFlagFile().replaceWithText (runningFlagText (juce::Time::getCurrentTime(), { endedProcess })));
+    ASSERT_TRUE (runningFlagFile().replaceWithText (runningFlagText (juce::Time::getCurrentTime(), { { endedProcess } })));
     main = start();
     EXPECT_EQ (seam.questions.size(), 1u);
     EXPECT_EQ (runningFlagProcesses (fileText (runningFlagFile())), std::vector<int> { (int) getpid() });
@@ -229,7 +229,7 @@ TEST_F (Recovery, ADamagedCopyLeavesTheSessionAsItWas)
     const auto session = scratchFolder().getChildFile ("scena12/scena12.qly");
     ASSERT_TRUE (autosaveFile().replaceWithText ("{ \"tracks\": [ { \"name\": "));
     ASSERT_TRUE (autosaveInfoFile().replaceWithText (session.getFullPathName()));
-    ASSERT_TRUE (runningFlagFile().replaceWithText (runningFlagText (juce::Time::getCurrentTime(), { endedProcess })));
+    ASSERT_TRUE (runningFlagFile().replaceWithText (runningFlagText (juce::Time::getCurrentTime(), { { endedProcess } })));
 
     dialogs::TestSeam seam;
     seam.answer = [] (const dialogs::Question&) { return 0; };
@@ -270,12 +270,12 @@ TEST_F (Recovery, ACleanExitRemovesOnlyWhatThisInstanceWrote)
     // Another instance runs (the process that started this test stands for it).
     const int other = (int) getppid();
     ASSERT_TRUE (processIsRunning (other));
-    ASSERT_TRUE (runningFlagFile().replaceWithText (runningFlagText (juce::Time::getCurrentTime(), { other })));
+    ASSERT_TRUE (runningFlagFile().replaceWithText (runningFlagText (juce::Time::getCurrentTime(), { { other } })));
     ASSERT_TRUE (autosaveFile().replaceWithText ("its copy"));
 
-    dialogs::TestSeam seam;   // the other instance's marker and copy: the question comes
+    dialogs::TestSeam seam;   // the other instance's marker and copy: not offered while it runs
     auto main = start();
-    EXPECT_EQ (seam.questions.size(), 1u);
+    EXPECT_TRUE (seam.questions.empty());
     EXPECT_EQ (runningFlagProcesses (fileText (runningFlagFile())), (std::vector<int> { other, (int) getpid() }));
 
     // Its copy is not this instance's: kept. The marker keeps the other instance's line.
@@ -299,6 +299,45 @@ TEST_F (Recovery, ACleanExitRemovesOnlyWhatThisInstanceWrote)
         main.reset();
         EXPECT_EQ (autosaveFile().existsAsFile(), overwritten);
         EXPECT_TRUE (runningFlagFile().existsAsFile());
+    }
+}
+
+// A marker that names a running process is another instance only when that process started
+// when the marker says: the id of a crashed instance may since belong to another program.
+TEST_F (Recovery, AProcessIdHandedOnMarksNoRunningInstance)
+{
+    const int other = (int) getppid();   // stands for the process that holds the id now
+    const auto started = processStartTime (other);
+    ASSERT_GT (started, 0);
+
+    struct Case
+    {
+        const char* name;
+        MarkedInstance marked;
+        bool offered;
+    };
+    const Case cases[] = {
+        { "the instance itself", { other, started }, false },
+        { "an older marker, the id alone", { other }, false },
+        { "the id started again since", { other, started - 1 }, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        removeRecoveryFiles();
+        ASSERT_TRUE (runningFlagFile().replaceWithText (runningFlagText (juce::Time::getCurrentTime(), { c.marked })));
+        ASSERT_TRUE (autosaveFile().replaceWithText ("its copy"));
+
+        dialogs::TestSeam seam;
+        seam.answer = [] (const dialogs::Question&) { return 1; };
+        auto main = start();
+        EXPECT_EQ (seam.questions.size(), c.offered ? 1u : 0u);
+        const auto marked = runningFlagProcesses (fileText (runningFlagFile()));
+        EXPECT_EQ (marked, c.offered ? std::vector<int> { (int) getpid() } : (std::vector<int> { other, (int) getpid() }));
+
+        // The copy of an instance that runs is not this one's to remove.
+        main.reset();
+        EXPECT_EQ (autosaveFile().existsAsFile(), ! c.offered);
     }
 }
 
@@ -330,13 +369,32 @@ TEST_F (Recovery, ACleanExitDuringAnAutosaveLeavesNoFile)
 
 TEST (RecoveryFiles, MarkerNamesTheRunningInstances)
 {
-    const auto text = runningFlagText (juce::Time (2026, 11, 14, 21, 5, 3), { 12, 345 });
-    EXPECT_EQ (text, "14 Dec 2026 9:05:03pm\r\npid 12\r\npid 345\r\n");
+    // Each instance's start on a line of its own, which a version reading only the "pid"
+    // lines passes over; a line without it (an older marker) names the id alone.
+    using Marked = std::vector<std::pair<int, juce::int64>>;
+    const auto read = [] (const juce::String& text) {
+        Marked marked;
+        for (const auto& instance : runningFlagInstances (text))
+            marked.push_back ({ instance.process, instance.started });
+        return marked;
+    };
+    const auto text = runningFlagText (juce::Time (2026, 11, 14, 21, 5, 3), { { 12, 4711 }, { 345 } });
+    EXPECT_EQ (text, "14 Dec 2026 9:05:03pm\r\npid 12\r\nstarted 12 4711\r\npid 345\r\n");
+    EXPECT_EQ (read (text), (Marked { { 12, 4711 }, { 345, -1 } }));
     EXPECT_EQ (runningFlagProcesses (text), (std::vector<int> { 12, 345 }));
-    EXPECT_TRUE (runningFlagProcesses ("14 Dec 2026 9:05:03pm\r\npid x\r\npid -4\r\n").empty());
+    EXPECT_TRUE (read ("14 Dec 2026 9:05:03pm\r\npid x\r\npid -4\r\npid 5 6\r\n").empty());
+    EXPECT_EQ (read ("pid 7\r\nstarted 7 x\r\nstarted 8 9\r\n"), (Marked { { 7, -1 } }));
 
     EXPECT_TRUE (processIsRunning (currentProcessId()));
     EXPECT_FALSE (processIsRunning (endedProcess));
+
+    // The process of an id is the one that started then: an id handed on is another process.
+    const auto self = currentInstance();
+    EXPECT_GT (self.started, 0);
+    EXPECT_TRUE (instanceIsRunning (self));
+    EXPECT_TRUE (instanceIsRunning ({ self.process }));
+    EXPECT_FALSE (instanceIsRunning ({ self.process, self.started + 1 }));
+    EXPECT_FALSE (instanceIsRunning ({ endedProcess }));
 
     // A child that ended but was not reaped yet has ended.
     const pid_t child = fork();

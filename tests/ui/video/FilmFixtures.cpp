@@ -54,10 +54,14 @@ Recipe recipeFor (FilmKind kind)
                      { "-c:v", "libx264", "-preset", "veryfast", "-g", "25", "-pix_fmt", "yuv420p", "-c:a", "aac" },
                      { "-metadata:s:v:0", "rotate=90" } };
         case FilmKind::late25:
-            return { "late25", ".mp4", 25.0, 320, 180,
+        case FilmKind::late25mkv:
+        {
+            const bool mp4 = kind == FilmKind::late25;
+            return { mp4 ? "late25" : "late25mkv", mp4 ? ".mp4" : ".mkv", 25.0, 320, 180,
                      { "-f", "lavfi", "-i", "testsrc=size=320x180:rate=25:duration=3" },
                      { "-c:v", "libx264", "-preset", "veryfast", "-g", "25", "-pix_fmt", "yuv420p" },
                      { "-output_ts_offset", "1.5" } };
+        }
     }
     return {};
 }

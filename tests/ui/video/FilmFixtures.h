@@ -36,7 +36,8 @@ enum class FilmKind
                  // with 1 s more sound than picture (.mkv)
     rotated25,   // 320 x 180 turned by 90 degrees (shown 180 x 320), 25 fps, H.264, GOP 25,
                  // 3 s, with 1 s more sound than picture (.mov)
-    late25       // 320 x 180, 25 fps, H.264, GOP 25, 3 s, time stamps starting at 1.5 s (.mp4)
+    late25,      // 320 x 180, 25 fps, H.264, GOP 25, 3 s, time stamps starting at 1.5 s (.mp4)
+    late25mkv    // late25 in Matroska, which states no frame count (.mkv)
 };
 
 /** A film made by ffmpeg. Each is made once per build tree, in a folder beside the test

@@ -137,6 +137,34 @@ TEST (FramePlayer, StillsAreFfmpegsOwnFrames)
     }
 }
 
+// Films whose first frame is at 1.5 s: the container counts its length from 0, the player
+// ends the film with its picture. Beyond the end, even within the container's length, the
+// last frame comes, from wherever the player was.
+TEST (FramePlayer, AFilmThatStartsLateEndsWithItsPicture)
+{
+    for (const auto kind : { FilmKind::late25, FilmKind::late25mkv })
+    {
+        const auto& film = test::film (kind);
+        ASSERT_TRUE (film.file.existsAsFile());
+        const auto last = film.lastFrame();
+        const auto end = film.frameStart (film.frames);
+        const auto references = test::referenceFrames (film, { 0, last }, film.output());
+        ASSERT_EQ (references.size(), 2u) << film.name;
+
+        FfmpegFramePlayer player;
+        player.setSize (film.output().x, film.output().y);
+        ASSERT_TRUE (test::loadFilm (player, film.file).wasOk()) << film.name;
+
+        for (const auto beyond : { 0.5, 5.0 })
+        {
+            ASSERT_EQ (test::seekStill (player, film, 0.0, 0, references.at (0)), "") << film.name;
+            EXPECT_EQ (test::seekStill (player, film, end + beyond, last, references.at (last)), "")
+                << film.name << " " << beyond << " s after its picture";
+            EXPECT_NEAR (player.getPosition(), end, 1.0e-6) << film.name << ": the film ends where its picture does";
+        }
+    }
+}
+
 TEST (FramePlayer, PaintFitsTheFrameCentredOnBlack)
 {
     const auto& film = test::film (FilmKind::sd2997);   // 320 x 240 frames
