@@ -1,7 +1,5 @@
 #include "dsp/BiquadCoeffs.h"
 
-#include "dsp/TrackEq.h"
-
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -28,7 +26,7 @@ BiquadCoeffs BiquadCoeffs::design (int type, double frequency, double gainDb, do
 
     switch (type)
     {
-        case TrackEq::lowShelf:
+        case lowShelf:
         {
             const double s = 2.0 * std::sqrt (A) * alpha;
             b0 = A * ((A + 1.0) - (A - 1.0) * cosW + s);
@@ -39,7 +37,7 @@ BiquadCoeffs BiquadCoeffs::design (int type, double frequency, double gainDb, do
             a2 = (A + 1.0) + (A - 1.0) * cosW - s;
             break;
         }
-        case TrackEq::highShelf:
+        case highShelf:
         {
             const double s = 2.0 * std::sqrt (A) * alpha;
             b0 = A * ((A + 1.0) + (A - 1.0) * cosW + s);
@@ -50,14 +48,14 @@ BiquadCoeffs BiquadCoeffs::design (int type, double frequency, double gainDb, do
             a2 = (A + 1.0) - (A - 1.0) * cosW - s;
             break;
         }
-        case TrackEq::highPass:
+        case highPass:
             b0 = b2 = (1.0 + cosW) / 2.0;
             b1 = -(1.0 + cosW);
             a0 = 1.0 + alpha;
             a1 = -2.0 * cosW;
             a2 = 1.0 - alpha;
             break;
-        case TrackEq::lowPass:
+        case lowPass:
             b0 = b2 = (1.0 - cosW) / 2.0;
             b1 = 1.0 - cosW;
             a0 = 1.0 + alpha;

@@ -18,6 +18,11 @@ constexpr int subBlock = 64;
 constexpr float flatDb = 0.01f;
 constexpr float glide = 0.3f;
 
+// A band's type is handed to the biquad design as it is.
+static_assert ((int) TrackEq::peak == BiquadCoeffs::peak && (int) TrackEq::lowShelf == BiquadCoeffs::lowShelf
+               && (int) TrackEq::highShelf == BiquadCoeffs::highShelf
+               && (int) TrackEq::highPass == BiquadCoeffs::highPass && (int) TrackEq::lowPass == BiquadCoeffs::lowPass);
+
 bool isPassType (int type) noexcept
 {
     return type == TrackEq::highPass || type == TrackEq::lowPass;

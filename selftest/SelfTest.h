@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+class VideoPlayProbe;
+
 /** The `--selftest` run: a private engine, plug-in host and session model, the audio files
     named on the command line imported at 0 on consecutive tracks, then every check of the
     program one after the other, one line each ("[ok]   " or "[FAIL] " and its text), and
@@ -208,7 +210,6 @@ private:
     // the run. Its completions, in the order they are started: attached, then the folder
     // save and the reload, which run at the same time; the folder's second save and the
     // opening of its copy; the thumbnails of the reload; the reload with the offset.
-    class VideoPlayProbe;
     void stepVideoPlayProbe (std::function<void()> next);
     void stepVideo (std::function<void()> next);
     void videoAttached (const juce::String& error, size_t tracksBefore, std::function<void()> next);

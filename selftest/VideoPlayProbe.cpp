@@ -2,24 +2,24 @@
 
 #include <iostream>
 
-SelfTest::VideoPlayProbe::VideoPlayProbe (std::shared_ptr<vesk::VideoAsset> asset, std::function<void()> completion)
+VideoPlayProbe::VideoPlayProbe (std::shared_ptr<vesk::VideoAsset> asset, std::function<void()> completion)
     : stage (std::make_unique<ViewerWindow> ("probe", 640, 480, asset)),
       done (std::move (completion)),
       video (std::move (asset))
 {
 }
 
-SelfTest::VideoPlayProbe::~VideoPlayProbe()
+VideoPlayProbe::~VideoPlayProbe()
 {
     stopTimer();
 }
 
-void SelfTest::VideoPlayProbe::play()
+void VideoPlayProbe::play()
 {
     startTimerHz (30);
 }
 
-void SelfTest::VideoPlayProbe::timerCallback()
+void VideoPlayProbe::timerCallback()
 {
     const auto now = juce::Time::getMillisecondCounterHiRes() / 1000.0;
     if (ticks == 0)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "selftest/SelfTest.h"
 #include "selftest/ViewerWindow.h"
 
 #include <functional>
@@ -12,7 +11,7 @@
     playhead would. It prints two information lines (the player's repositionings with the
     picture positions sampled every 15th tick, and the frames shown), decides nothing, then
     closes its window and posts the completion, which deletes it. Message thread. */
-class SelfTest::VideoPlayProbe : private juce::Timer
+class VideoPlayProbe : private juce::Timer
 {
 public:
     VideoPlayProbe (std::shared_ptr<vesk::VideoAsset> video, std::function<void()> done);

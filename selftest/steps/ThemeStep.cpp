@@ -5,6 +5,7 @@
 
 #include "selftest/SelfTest.h"
 
+#include "ui/look/Contrast.h"
 #include "ui/look/Palette.h"
 #include "ui/look/ReaperTheme.h"
 #include "ui/look/Theme.h"

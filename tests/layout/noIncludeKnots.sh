@@ -3,18 +3,26 @@
 # its header (the same name, .cpp and .h); a loop runs through the includes between the
 # units of one folder, so a header that includes a higher one of its folder, or a source that
 # defines what a header above it declares, closes one. Arguments: the repository's root,
-# then the folders to check (by default those whose knots have been cut).
+# then the folders to check (by default every folder of the program's sources: all that
+# hold a .h or .cpp file, but for the tests, the benchmarks, the build folders and hidden
+# ones).
 set -euo pipefail
 root="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}"
 shift || true
-if [ "$#" -eq 0 ]; then
-    set -- model engine engine/mtc engine/surface ui/main ui/timeline ui/timeline/layers ui/timeline/gestures ui/timeline/menus
-fi
 
 python3 - "$root" "$@" <<'PY'
 import os, re, sys
 
 root, folders = sys.argv[1], sys.argv[2:]
+if not folders:
+    for here, dirs, files in os.walk(root):
+        top = os.path.relpath(here, root) == "."
+        dirs[:] = sorted(d for d in dirs if not d.startswith(".")
+                         and not (top and (d in ("tests", "bench", "build") or d.startswith("build-"))))
+        if not top and any(f.endswith((".h", ".cpp")) for f in files):
+            folders.append(os.path.relpath(here, root))
+    if not folders:
+        print("no source folder found"); sys.exit(1)
 include = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 failures = 0
 

@@ -50,5 +50,24 @@ printf '#pragma once\n' >"$work/tree/ui/main/CommandTable.h"
 printf '#include "ui/main/CommandTable.h"\n#include "ui/main/MainComponent.h"\n' >"$work/tree/ui/main/CommandTable.cpp"
 expect fail "ui/main/: CommandTable, MainComponent include each other in a loop"
 
+plant   # a folder no other case plants in: every folder of sources is checked
+mkdir -p "$work/tree/ui/look"
+printf '#pragma once\n#include "ui/look/Paint.h"\n' >"$work/tree/ui/look/Theme.h"
+printf '#pragma once\n' >"$work/tree/ui/look/Paint.h"
+printf '#include "ui/look/Theme.h"\n' >"$work/tree/ui/look/Paint.cpp"
+expect fail "ui/look/: Paint, Theme include each other in a loop"
+
+plant   # loops in the tests, the benchmarks, a build folder and a hidden one are not the program's
+for folder in tests/model bench build/gen build-tsan/gen .cache/gen; do
+    mkdir -p "$work/tree/$folder"
+    printf '#pragma once\n#include "%s/B.h"\n' "$folder" >"$work/tree/$folder/A.h"
+    printf '#pragma once\n#include "%s/A.h"\n' "$folder" >"$work/tree/$folder/B.h"
+done
+expect pass ""
+
+plant   # a root without the program's sources passes nothing
+rm -rf "$work/tree"/*
+expect fail "no source folder found"
+
 [ "$failures" -eq 0 ] && echo "the include-knot check catches every planted knot"
 exit "$failures"

@@ -1,7 +1,5 @@
 #include "ui/dialogs/Chooser.h"
 
-#include "ui/dialogs/Dialogs.h"
-
 namespace vesk::dialogs
 {
 

@@ -8,7 +8,14 @@
 namespace vesk::dialogs
 {
 
-struct FileRequest;
+/** A file chooser request; flags are juce::FileBrowserComponent flags. */
+struct FileRequest
+{
+    juce::String title;
+    juce::File initial;
+    juce::String patterns;
+    int flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+};
 
 /** A file chooser on the screen: the desktop's own (zenity or kdialog) where there is one,
     else JUCE's file browser in a modal box, made to work from the keyboard: the name field

@@ -94,15 +94,6 @@ struct FormValues
     pressed. Message thread. */
 void form (const Form& request, std::function<void (const FormValues&)> onConfirm);
 
-/** A file chooser request; flags are juce::FileBrowserComponent flags. */
-struct FileRequest
-{
-    juce::String title;
-    juce::File initial;
-    juce::String patterns;
-    int flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
-};
-
 /** Where a chooser for the request starts: the initial file or folder, or the home folder
     (with the initial file's name) when the folder it lies in does not exist. */
 juce::File startingPlace (const FileRequest& request);

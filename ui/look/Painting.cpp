@@ -1,6 +1,6 @@
 #include "ui/look/Painting.h"
 
-#include "ui/look/ReaperTheme.h"
+#include "ui/look/Contrast.h"
 #include "ui/look/Theme.h"
 
 namespace vesk::theme

@@ -1,8 +1,8 @@
 #include "ui/look/ReaperTheme.h"
 
 #include "base/RegularFile.h"
+#include "ui/look/Contrast.h"
 
-#include <cmath>
 #include <optional>
 
 namespace vesk::theme
@@ -21,12 +21,6 @@ std::optional<juce::Colour> colourOf (const ReaperColours& colours, const char* 
     if (const auto it = colours.find (key); it != colours.end())
         return colourFromColorref (it->second);
     return std::nullopt;
-}
-
-float linearised (juce::uint8 channel)
-{
-    const float c = (float) channel / 255.0f;
-    return c <= 0.03928f ? c / 12.92f : std::pow ((c + 0.055f) / 1.055f, 2.4f);
 }
 
 // A REAPER theme is some tens of kilobytes.
@@ -85,18 +79,6 @@ ReaperColours parseReaperColours (const juce::String& text)
             colours[line.substring (0, equals).trim().toLowerCase()] = value.getIntValue();
     }
     return colours;
-}
-
-float relativeLuminance (juce::Colour colour)
-{
-    return 0.2126f * linearised (colour.getRed()) + 0.7152f * linearised (colour.getGreen())
-         + 0.0722f * linearised (colour.getBlue());
-}
-
-float contrastRatio (juce::Colour a, juce::Colour b)
-{
-    const float la = relativeLuminance (a), lb = relativeLuminance (b);
-    return (juce::jmax (la, lb) + 0.05f) / (juce::jmin (la, lb) + 0.05f);
 }
 
 Palette paletteFromReaper (const ReaperColours& colours, const juce::String& name)

@@ -18,12 +18,6 @@ juce::Colour colourFromColorref (int value);
     other sections are skipped and a later line replaces an earlier one. */
 ReaperColours parseReaperColours (const juce::String& text);
 
-/** WCAG 2.0 relative luminance, 0 (black) to 1 (white). */
-float relativeLuminance (juce::Colour colour);
-
-/** WCAG 2.0 contrast ratio of two colours, 1 to 21. */
-float contrastRatio (juce::Colour a, juce::Colour b);
-
 /** A palette named name, made from a REAPER colour map: panel and track colours from the
     theme where they suit its panel, the most readable text it offers, its selection
     colour as accent when vivid enough (made to stand out from the panel and to carry

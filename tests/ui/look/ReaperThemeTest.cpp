@@ -3,6 +3,7 @@
 
 #include "support/TestEnvironment.h"
 #include "support/TestFifo.h"
+#include "ui/look/Contrast.h"
 #include "ui/look/ReaperTheme.h"
 
 #include <gtest/gtest.h>
