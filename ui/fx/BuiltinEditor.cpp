@@ -122,11 +122,11 @@ std::vector<BuiltinSection> builtinSections (BuiltinFx::Kind kind)
 }
 
 //==============================================================================
-BuiltinEditor::BuiltinEditor (BuiltinFx& fx, std::atomic<bool>& bypassFlag, std::function<void()> changed)
+BuiltinEditor::BuiltinEditor (BuiltinFx& fx, const std::atomic<bool>& bypassFlag, std::function<void (bool)> setBypassIn)
     : juce::AudioProcessorEditor (fx),
       effect (fx),
       bypass (bypassFlag),
-      onBypassChanged (std::move (changed))
+      setBypass (std::move (setBypassIn))
 {
     const auto& colours = theme::colourTable;
 
@@ -137,9 +137,9 @@ BuiltinEditor::BuiltinEditor (BuiltinFx& fx, std::atomic<bool>& bypassFlag, std:
     bypassButton.setTooltip (TRANS ("Esclude l'effetto senza rimuoverlo dalla catena"));
     bypassButton.onClick = [this]
     {
-        bypass.exchange (bypassButton.getToggleState());
-        if (onBypassChanged)
-            onBypassChanged();
+        if (setBypass)
+            setBypass (bypassButton.getToggleState());
+        bypassButton.setToggleState (bypass.load(), juce::dontSendNotification);   // as the slot now is
         repaint();
     };
     addAndMakeVisible (bypassButton);

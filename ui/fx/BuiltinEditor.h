@@ -38,9 +38,10 @@ class BuiltinEditor : public juce::AudioProcessorEditor,
                       public juce::Timer
 {
 public:
-    /** bypass is the slot's flag (it outlives the editor); onBypassChanged (may be empty)
-        is called after every click on BYPASS. */
-    BuiltinEditor (BuiltinFx& effect, std::atomic<bool>& bypass, std::function<void()> onBypassChanged);
+    /** bypass is the slot's flag (it outlives the editor), which the editor only reads: a
+        click on BYPASS asks setBypass (may be empty) for the flag it wants, and the button
+        then shows the flag as it is. */
+    BuiltinEditor (BuiltinFx& effect, const std::atomic<bool>& bypass, std::function<void (bool)> setBypass);
     ~BuiltinEditor() override;
 
     /** The header's height when the description fits on one line beside the name; a longer
@@ -81,8 +82,8 @@ public:
     void timerCallback() override;
 
     BuiltinFx& effect;
-    std::atomic<bool>& bypass;
-    std::function<void()> onBypassChanged;
+    const std::atomic<bool>& bypass;
+    std::function<void (bool)> setBypass;
 
     juce::TextButton bypassButton;
     std::vector<std::unique_ptr<SectionView>> sections;

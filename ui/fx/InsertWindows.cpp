@@ -70,7 +70,8 @@ void InsertWindows::pickAndAdd (std::shared_ptr<TrackLive> strip, juce::Componen
 }
 
 //==============================================================================
-void InsertWindows::openEditor (std::shared_ptr<InsertSlot> slot, const juce::String& trackName)
+void InsertWindows::openEditor (std::shared_ptr<TrackLive> strip, std::shared_ptr<InsertSlot> slot,
+                                const juce::String& trackName)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
@@ -105,13 +106,19 @@ void InsertWindows::openEditor (std::shared_ptr<InsertSlot> slot, const juce::St
                 windows.erase (found);
         });
     };
-    auto onBypassChanged = [this]
+    // Through the host, as the mixer does, at the place the slot has in its strip now.
+    auto setBypass = [this, weakStrip = std::weak_ptr<TrackLive> (strip), weakSlot = std::weak_ptr<InsertSlot> (slot)] (bool bypass)
     {
-        if (host.onChange)
-            host.onChange();
+        const auto live = weakStrip.lock();
+        const auto chain = live != nullptr ? live->currentChain() : nullptr;
+        if (chain == nullptr)
+            return;
+        const auto found = std::find (chain->slots.begin(), chain->slots.end(), weakSlot.lock());
+        if (found != chain->slots.end())
+            host.setBypass (*live, (int) std::distance (chain->slots.begin(), found), bypass);
     };
 
-    windows.push_back (std::make_unique<PluginWindow> (std::move (slot), title, std::move (onClose), std::move (onBypassChanged)));
+    windows.push_back (std::make_unique<PluginWindow> (std::move (slot), title, std::move (onClose), std::move (setBypass)));
 }
 
 void InsertWindows::closeStaleWindows (const Session& session)

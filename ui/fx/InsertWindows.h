@@ -29,10 +29,12 @@ public:
         loop, and only while this object exists. */
     void pickAndAdd (std::shared_ptr<TrackLive> strip, juce::Component* parent);
 
-    /** Opens the slot's editor window titled with the slot's name and, when trackName is
-        not empty, "  -  " and trackName; brings an open window of the slot to the front
-        instead. A slot that is null, loading or failed opens nothing. */
-    void openEditor (std::shared_ptr<InsertSlot> slot, const juce::String& trackName);
+    /** Opens the editor window of the slot of strip, titled with the slot's name and, when
+        trackName is not empty, "  -  " and trackName; brings an open window of the slot to
+        the front instead. A slot that is null, loading or failed opens nothing. A built-in
+        editor's BYPASS sets the flag through the host (PluginHost::setBypass) while the
+        slot is in the strip's chain, and does nothing once it has left it. */
+    void openEditor (std::shared_ptr<TrackLive> strip, std::shared_ptr<InsertSlot> slot, const juce::String& trackName);
 
     /** Closes every window whose slot is no longer in a chain of the session's strips. */
     void closeStaleWindows (const Session& session);

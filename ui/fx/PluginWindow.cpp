@@ -57,7 +57,7 @@ juce::Rectangle<int> placement (juce::Point<int> size, const juce::DocumentWindo
 } // namespace
 
 PluginWindow::PluginWindow (std::shared_ptr<InsertSlot> insert, const juce::String& title,
-                            std::function<void (PluginWindow*)> closed, std::function<void()> onBypassChanged)
+                            std::function<void (PluginWindow*)> closed, std::function<void (bool)> setBypass)
     : juce::DocumentWindow (title, theme::colourTable.bg,
                             juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, true),
       slot (std::move (insert)),
@@ -70,7 +70,7 @@ PluginWindow::PluginWindow (std::shared_ptr<InsertSlot> insert, const juce::Stri
     bool generic = false;
 
     if (auto* builtin = dynamic_cast<BuiltinFx*> (&processor))
-        editor = new BuiltinEditor (*builtin, slot->bypass, std::move (onBypassChanged));
+        editor = new BuiltinEditor (*builtin, slot->bypass, std::move (setBypass));
     else if (processor.hasEditor())
         editor = processor.createEditorIfNeeded();
 

@@ -24,9 +24,10 @@ public:
 
     /** Opens the window on the desktop over the main window, clear of its menu bar and
         inside the work area, showing the slot's editor. The slot must be ready.
-        onBypassChanged (may be empty) is called when a built-in editor's BYPASS is clicked. */
+        setBypass (may be empty) is asked for the flag a click on a built-in editor's BYPASS
+        wants; the editor never writes the slot's flag itself. */
     PluginWindow (std::shared_ptr<InsertSlot> slot, const juce::String& title,
-                  std::function<void (PluginWindow*)> onClose, std::function<void()> onBypassChanged);
+                  std::function<void (PluginWindow*)> onClose, std::function<void (bool)> setBypass);
     ~PluginWindow() override;
 
     /** Calls onClose with this window, nothing else. */

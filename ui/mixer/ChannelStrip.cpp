@@ -425,7 +425,7 @@ void ChannelStrip::onInsert (int index, const juce::MouseEvent& e)
     }
 
     if (slot->ready.load())
-        insertWindows.openEditor (slot, isMaster ? juce::String ("Master") : name);
+        insertWindows.openEditor (live, slot, isMaster ? juce::String ("Master") : name);
 }
 
 void ChannelStrip::mouseDown (const juce::MouseEvent& e)

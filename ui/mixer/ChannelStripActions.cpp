@@ -179,7 +179,7 @@ void ChannelStrip::insertMenuResult (int result, const std::shared_ptr<InsertSlo
 
     switch (result)
     {
-        case openEditorItem: insertWindows.openEditor (slot, isMaster ? juce::String ("Master") : name); break;
+        case openEditorItem: insertWindows.openEditor (live, slot, isMaster ? juce::String ("Master") : name); break;
         case bypassItem:     host.setBypass (*live, index, ! slot->bypass.load()); break;
         case moveUpItem:     host.moveInsert (*live, index, -1); break;
         case moveDownItem:   host.moveInsert (*live, index, 1); break;

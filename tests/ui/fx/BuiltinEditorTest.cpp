@@ -18,11 +18,11 @@ using Kind = BuiltinFx::Kind;
 namespace
 {
 /** An effect of the kind with its editor, the slot's bypass flag and a count of the
-    editor's change calls. */
+    editor's requests to set it, each granted. */
 struct EditorFixture
 {
     explicit EditorFixture (Kind kind, bool bypassed = false)
-        : effect (kind), bypass (bypassed), editor (effect, bypass, [this] { ++changes; })
+        : effect (kind), bypass (bypassed), editor (effect, bypass, [this] (bool wanted) { bypass = wanted; ++changes; })
     {
     }
 
@@ -369,6 +369,15 @@ TEST (BuiltinEditor, BypassShowsTheOverlayAndEachClickFlipsTheSlotFlagOnce)
         EXPECT_EQ (f.changes, i) << "click " << i;
         EXPECT_EQ (overlayShown(), expected) << "click " << i;
     }
+
+    // The editor only asks: a request not granted leaves the flag, BYPASS and the overlay.
+    f.editor.setBypass = [&] (bool) { ++f.changes; };
+    click (f.editor.bypassButton);
+    ASSERT_TRUE (runPostedMessageChain());
+    EXPECT_EQ (f.changes, 4);
+    EXPECT_FALSE (f.bypass.load());
+    EXPECT_FALSE (f.editor.bypassButton.getToggleState());
+    EXPECT_FALSE (overlayShown());
 }
 
 TEST (BuiltinEditor, PingPongReadsOnOrOffWhateverSetsIt)

@@ -57,21 +57,21 @@ TEST (PluginWindow, OnlyLoadedInsertsOpenAndEachOnlyOnce)
     ASSERT_FALSE (loading->ready.load());
     ASSERT_TRUE (failed->error.isNotEmpty());
 
-    windows.openEditor (loading, "Dialoghi");
-    windows.openEditor (failed, "Master");
-    windows.openEditor (nullptr, "Master");
+    windows.openEditor (session.tracks[0].live, loading, "Dialoghi");
+    windows.openEditor (session.master, failed, "Master");
+    windows.openEditor (session.master, nullptr, "Master");
     EXPECT_TRUE (openPluginWindows().empty());
 
     ASSERT_TRUE (runMessageLoopUntil ([&] { return loading->ready.load(); }, 30000)) << loading->error;
-    windows.openEditor (failed, "Master");
-    windows.openEditor (loading, "Dialoghi");
+    windows.openEditor (session.master, failed, "Master");
+    windows.openEditor (session.tracks[0].live, loading, "Dialoghi");
     ASSERT_EQ (openPluginWindows().size(), 1u);
     auto* window = windowOf (loading);
     ASSERT_NE (window, nullptr);
     EXPECT_EQ (window->getName(), "QuilloryTestGain  -  Dialoghi");
     EXPECT_TRUE (window->isVisible());
 
-    windows.openEditor (loading, "Dialoghi");
+    windows.openEditor (session.tracks[0].live, loading, "Dialoghi");
     EXPECT_EQ (openPluginWindows(), std::vector<PluginWindow*> { window }) << "brought forward, not opened again";
 
     // No editor of its own: JUCE's generic one, in a window resizable within limits.
@@ -104,8 +104,8 @@ TEST (PluginWindow, BuiltinEditorsAreTitledWithTheTrackAndTheirBypassReachesTheH
 
     int changes = 0;
     host.onChange = [&] { ++changes; };
-    windows.openEditor (onMaster, "Master");
-    windows.openEditor (onTrack, "");
+    windows.openEditor (session.master, onMaster, "Master");
+    windows.openEditor (session.tracks[0].live, onTrack, "");
 
     auto* master = windowOf (onMaster);
     auto* track = windowOf (onTrack);
@@ -132,6 +132,47 @@ TEST (PluginWindow, BuiltinEditorsAreTitledWithTheTrackAndTheirBypassReachesTheH
     EXPECT_EQ (changes, 1) << "the host is told, so the session is marked modified";
 }
 
+// BYPASS in a built-in editor goes through the host, as the mixer's insert menu does: to
+// the insert where it stands in its strip at the click, and not at all to one that has left
+// its strip while its window waits for the next check.
+TEST (PluginWindow, BuiltinBypassGoesThroughTheHostToTheInsertWhereItStandsNow)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+
+    Session session;
+    addTrack (session, levelAsset (10, 0.5f));
+    const auto strip = session.tracks[0].live;
+    PluginHost host ([] { return 48000.0; });
+    InsertWindows windows (host);
+    const auto first = addEffect (host, strip, Kind::gate);
+    const auto second = addEffect (host, strip, Kind::reverb);
+    ASSERT_NE (second, nullptr);
+    windows.openEditor (strip, second, "Dialoghi");
+    ASSERT_NE (windowOf (second), nullptr);
+    auto* editor = dynamic_cast<BuiltinEditor*> (windowOf (second)->getContentComponent());
+    ASSERT_NE (editor, nullptr);
+
+    host.moveInsert (*strip, 1, -1);
+    int changes = 0;
+    host.onChange = [&] { ++changes; };
+    editor->bypassButton.triggerClick();
+    ASSERT_TRUE (runPostedMessageChain());
+    EXPECT_TRUE (second->bypass.load());
+    EXPECT_FALSE (first->bypass.load()) << "the insert now at the editor's first place";
+    EXPECT_EQ (changes, 1);
+
+    // The strip's inserts restored anew: the editor's insert is in no chain now.
+    strip->pendingInserts.push_back ({ second->description.createXml()->toString(), "", false });
+    host.restoreAll (session);
+    ASSERT_NE (windowOf (second), nullptr);
+    changes = 0;
+    editor->bypassButton.triggerClick();
+    ASSERT_TRUE (runPostedMessageChain());
+    EXPECT_TRUE (second->bypass.load()) << "an insert outside its strip is left alone";
+    EXPECT_EQ (changes, 0) << "nothing of the session changed";
+    EXPECT_TRUE (editor->bypassButton.getToggleState()) << "BYPASS shows the flag as it is";
+}
+
 TEST (PluginWindow, WindowsCloseWithTheirInsertOrTrackAndAllAtOnce)
 {
     QUILLORY_REQUIRE_DISPLAY()
@@ -144,8 +185,9 @@ TEST (PluginWindow, WindowsCloseWithTheirInsertOrTrackAndAllAtOnce)
     std::weak_ptr<InsertSlot> deleted = addEffect (host, session.tracks[0].live, Kind::gate);
     const auto kept = addEffect (host, session.tracks[1].live, Kind::delay);
     const auto removed = addEffect (host, session.master, Kind::chorus);
-    for (auto& slot : { deleted.lock(), kept, removed })
-        windows.openEditor (slot, "");
+    windows.openEditor (session.tracks[0].live, deleted.lock(), "");
+    windows.openEditor (session.tracks[1].live, kept, "");
+    windows.openEditor (session.master, removed, "");
     ASSERT_EQ (openPluginWindows().size(), 3u);
 
     // The track goes: its insert lives on in its window until the next check.
@@ -175,14 +217,14 @@ TEST (PluginWindow, TheCloseButtonDeletesLaterAndNothingOnceTheKeeperIsGone)
     auto windows = std::make_unique<InsertWindows> (*host);
     const auto slot = addEffect (*host, session.master, Kind::saturator);
 
-    windows->openEditor (slot, "Master");
+    windows->openEditor (session.master, slot, "Master");
     auto* window = windowOf (slot);
     ASSERT_NE (window, nullptr);
     window->closeButtonPressed();
     EXPECT_EQ (windowOf (slot), window) << "still open until the posted message arrives";
     EXPECT_TRUE (runMessageLoopUntil ([&] { return openPluginWindows().empty(); }, 30000));
 
-    windows->openEditor (slot, "Master");
+    windows->openEditor (session.master, slot, "Master");
     window = windowOf (slot);
     ASSERT_NE (window, nullptr);
     window->closeButtonPressed();
@@ -241,7 +283,7 @@ TEST (PluginWindow, EditorsOpenInTheWorkAreaClearOfTheMainMenuBar)
         const auto menuBar = main.getMenuBarComponent()->getScreenBounds();
         ASSERT_FALSE (menuBar.isEmpty()) << c.what;
 
-        windows.openEditor (slot, "Dialoghi");
+        windows.openEditor (session.tracks[0].live, slot, "Dialoghi");
         auto* window = windowOf (slot);
         ASSERT_NE (window, nullptr) << c.what;
         const auto placed = window->getScreenBounds();
@@ -254,7 +296,7 @@ TEST (PluginWindow, EditorsOpenInTheWorkAreaClearOfTheMainMenuBar)
     // Without a main window, in the middle of the work area.
     main.setMenuBar (nullptr);
     main.setVisible (false);
-    windows.openEditor (slot, "Dialoghi");
+    windows.openEditor (session.tracks[0].live, slot, "Dialoghi");
     auto* alone = windowOf (slot);
     ASSERT_NE (alone, nullptr);
     EXPECT_LE (alone->getScreenBounds().getCentre().getDistanceFrom (work.getCentre()), 1);

@@ -46,8 +46,8 @@ TEST (MainPluginWindows, ADeletedTracksEditorClosesAndTheRestGoWithTheMainWindow
     const auto strip = fieldsOf (project).session.tracks.back().live;
     host.addBuiltin (strip, BuiltinFx::Kind::gate);
     host.addBuiltin (project.session().master, BuiltinFx::Kind::reverb);
-    windows.openEditor (strip->chain->slots[0], fieldsOf (project).session.tracks.back().name);
-    windows.openEditor (project.session().master->chain->slots[0], "Master");
+    windows.openEditor (strip, strip->chain->slots[0], fieldsOf (project).session.tracks.back().name);
+    windows.openEditor (project.session().master, project.session().master->chain->slots[0], "Master");
     EXPECT_TRUE (runMessageLoopUntil ([] { return countPluginWindows() == 2; }, 30000)) << "the two editors never opened";
     ASSERT_EQ (countPluginWindows(), 2);
 

@@ -380,7 +380,7 @@ TEST (ChannelStripActions, TheEditorsBypassAndTheInsertMenuFollowEachOther)
     int changes = 0;
     t.f.host.onChange = [&] { ++changes; };
     t.strip->updateInserts();
-    t.f.windows.openEditor (slot, "Dialoghi");
+    t.f.windows.openEditor (t.live, slot, "Dialoghi");
     runMessageLoopUntil ([] { return ! openPluginWindows().empty(); }, 10000);
     const auto windows = openPluginWindows();
     ASSERT_EQ (windows.size(), 1u);
