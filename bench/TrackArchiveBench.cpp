@@ -1,7 +1,7 @@
-// Merging a track archive of 100,000 entries (a session of one track and tiny files beside
-// it), from its opening to the merged track, on the disk of the temporary folder: packed by
-// `zip` (ZIP64, of which JUCE reads the first 65,535 entries) and by the program's own
-// writer (whose 16-bit count JUCE reads as 34,464). Goal: within 10 s on a quiet machine.
+// Merging a track archive of 65,535 entries, the most an archive may hold (a session of one
+// track and tiny files beside it), from its opening to the merged track, on the disk of the
+// temporary folder: packed by `zip` and by the program's own writer. Goal: within 10 s on a
+// quiet machine (an archive of more entries is refused at once).
 
 #include "model/Project.h"
 
@@ -11,7 +11,7 @@ using namespace vesk;
 
 namespace
 {
-constexpr int entries = 100000;
+constexpr int entries = 65535;
 
 const juce::String session = R"({"version": 1, "tracks": [{"name": "Molti file"}]})";
 

@@ -149,9 +149,10 @@ public:
     void exportPackage (const juce::File& file, const std::vector<int>& trackIds, std::function<void (juce::String)> onDone);
     /** Unpacks an archive into folder, a new folder, and merges the tracks of its session
         into this one (one undo step). Only a regular file is opened; every entry is checked
-        before anything is written (names inside the folder, at most 64 folders deep, paths
-        within the system's length, the declared sizes within 20 times the archive or 16 MB,
-        and within the free space), and no entry writes more than it declares. The job's
+        before anything is written (at most 65,535 of them, the most JUCE's reader counts;
+        names inside the folder, at most 64 folders deep, paths within the system's length,
+        the declared sizes within 20 times the archive or 16 MB, and within the free space),
+        and no entry writes more than it declares. The job's
         progress follows the entries; the unpacked files are made durable all at once before
         the merge. A refusal, a failed unpack, the project's end during the unpack or a
         session that merges nothing leaves no folder. onDone (may be empty) gets "" or the

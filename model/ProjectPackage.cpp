@@ -192,12 +192,60 @@ juce::String unpackEntries (juce::ZipFile& zip, const juce::File& folder, const 
     return {};
 }
 
+// The file headers the archive's central directory holds, counted by walking it from the
+// offset its end record gives (or 4 bytes before, as JUCE allows). JUCE reads only as many
+// as that record's 16-bit count says: a count that has wrapped (more than 65,535 entries,
+// written by JUCE or as ZIP64) would drop the rest without a word.
+int centralDirectoryHeaders (const juce::File& archive)
+{
+    juce::FileInputStream in (archive);
+    if (! in.openedOk())
+        return 0;
+
+    const auto size = in.getTotalLength();
+    const auto tailStart = std::max<juce::int64> (0, size - 65535 - 22);
+    juce::MemoryBlock tail;
+    in.setPosition (tailStart);
+    in.readIntoMemoryBlock (tail, (ssize_t) (size - tailStart));
+    const auto* t = static_cast<const char*> (tail.getData());
+
+    juce::int64 end = -1;
+    for (auto i = (juce::int64) tail.getSize() - 22; i >= 0 && end < 0; --i)
+        if (juce::ByteOrder::littleEndianInt (t + i) == 0x06054b50)
+            end = tailStart + i;
+    if (end < 0)
+        return 0;
+
+    constexpr auto header = (int) 0x02014b50;
+    auto offset = (juce::int64) juce::ByteOrder::littleEndianInt (t + (end - tailStart) + 16);
+    if (offset >= end)
+        return 0;
+    in.setPosition (offset);
+    if (in.readInt() != header && offset >= 4)
+        offset -= 4;
+
+    juce::MemoryBlock directory;
+    in.setPosition (offset);
+    if (in.readIntoMemoryBlock (directory, (ssize_t) (end - offset)) != (size_t) (end - offset))
+        return 0;
+
+    const auto* d = static_cast<const char*> (directory.getData());
+    int count = 0;
+    for (size_t pos = 0; pos + 46 <= directory.getSize() && (int) juce::ByteOrder::littleEndianInt (d + pos) == header; ++count)
+        pos += 46u + juce::ByteOrder::littleEndianShort (d + pos + 28) + juce::ByteOrder::littleEndianShort (d + pos + 30)
+             + juce::ByteOrder::littleEndianShort (d + pos + 32);
+    return count;
+}
+
 // Everything a refusal says before anything is written, or empty.
 juce::String checkArchive (const juce::File& archive, juce::ZipFile& zip, const juce::File& folder)
 {
     juce::int64 declared = 0;
     if (zip.getNumEntries() == 0 || ! entriesStayInside (zip, folder, declared))
         return TRANS ("L'archivio e' vuoto o non e' valido.");
+    if (const auto headers = centralDirectoryHeaders (archive); headers > zip.getNumEntries())
+        return headers > 65535 ? TRANS ("L'archivio contiene piu' di 65.535 file: non l'ho estratto.")
+                               : TRANS ("L'archivio e' vuoto o non e' valido.");
     if (declared > std::max (expansionFloor, maxExpansion * archive.getSize()))
         return TRANS ("L'archivio dichiara piu' di 20 volte la sua dimensione: non l'ho estratto.");
     if (declared > freeSpaceFor (folder))

@@ -617,3 +617,42 @@ TEST_F (ProjectPackage, EntriesTooDeepAreRefusedBeforeAnyFolderIsMade)
         EXPECT_EQ (test::namesIn (parent).size(), 0) << c.name;
     }
 }
+
+// JUCE reads as many entries as the archive's 16-bit count says: one of more than 65,535
+// files (ZIP64 from `zip`, or a count wrapped by the program's own writer) is refused,
+// where its files past the count would have been left out without a word.
+TEST_F (ProjectPackage, AnArchiveOfMoreFilesThanItsCountIsRefused)
+{
+    constexpr int files = 65536;
+    const auto work = test::scratchFolder();
+    const auto session = juce::String (R"({"version": 1, "tracks": [{"name": "Molti file"}]})");
+
+    const auto byBuilder = work.getChildFile ("costruito.zip");
+    {
+        juce::ZipFile::Builder builder;
+        builder.addEntry (new juce::MemoryInputStream (session.toRawUTF8(), session.getNumBytesAsUTF8(), true), 0, "session.qly", {});
+        for (int i = 0; i < files; ++i)
+        {
+            const auto text = juce::String (i);
+            builder.addEntry (new juce::MemoryInputStream (text.toRawUTF8(), text.getNumBytesAsUTF8(), true), 0,
+                              "Media/f" + text.paddedLeft ('0', 6) + ".txt", {});
+        }
+        juce::FileOutputStream out (byBuilder);
+        ASSERT_TRUE (builder.writeToStream (out, nullptr));
+    }
+
+    struct Case { const char* name; juce::File zip; int read; };
+    const Case cases[] = {
+        { "zip", zipOfManyFiles (work, files), 65535 },
+        { "the program's writer", byBuilder, files + 1 - 65536 },
+    };
+    const auto parent = work.getChildFile ("Archivi");
+    for (auto& c : cases)
+    {
+        ASSERT_EQ (juce::ZipFile (c.zip).getNumEntries(), c.read) << c.name << ": the count JUCE reads";
+        const auto tracks = p.session().tracks.size();
+        EXPECT_EQ (import (p, c.zip, parent.getChildFile ("molti")), "L'archivio contiene piu' di 65.535 file: non l'ho estratto.") << c.name;
+        EXPECT_EQ (p.session().tracks.size(), tracks) << c.name;
+        EXPECT_FALSE (parent.getChildFile ("molti").exists()) << c.name;
+    }
+}
