@@ -58,7 +58,10 @@ bool clickOn (const juce::Component& component, juce::Point<int> localPoint)
                           * juce::Desktop::getInstance().getGlobalScaleFactor();
     const auto window = juce::String ((juce::pointer_sized_uint) peer->getNativeHandle());
     const auto p = inWindow.roundToInt();
-    juce::StringArray arguments { "mousemove", "--sync", "--window", window, juce::String (p.x), juce::String (p.y) };
+    // --sync waits for the pointer to move, for long when it is there already: a step
+    // beside the point first makes the move to it a real one.
+    juce::StringArray arguments { "mousemove", "--window", window, juce::String (p.x + 1), juce::String (p.y),
+                                  "mousemove", "--sync", "--window", window, juce::String (p.x), juce::String (p.y) };
     arguments.addArray (held ("mousedown", "mouseup", "1"));
     return runXdotool (arguments);
 }

@@ -97,25 +97,13 @@ ChannelStrip* stripOf (juce::Component& root, int trackId)
     return nullptr;
 }
 
-/** The area of the track header's mute button of track index, in the view's pixels. */
+/** The area of the track header's mute button of track index, in the view's pixels, or
+    nothing when a click in its middle would not reach the button. */
 juce::Rectangle<int> headerMute (TimelineView& view, int trackIndex)
 {
-    const auto isMute = [&view, trackIndex] (int x, int y) {
-        const auto hit = view.hitAt ({ x, y });
-        return hit.kind == timeline::HitKind::mute && hit.trackIndex == trackIndex;
-    };
-    for (int y = 0; y < view.getHeight(); ++y)
-        for (int x = 0; x < view.getWidth() / 2; ++x)
-            if (isMute (x, y))
-            {
-                int right = x, bottom = y;
-                while (isMute (right + 1, y))
-                    ++right;
-                while (isMute (x, bottom + 1))
-                    ++bottom;
-                return { x, y, right - x + 1, bottom - y + 1 };
-            }
-    return {};
+    const auto area = view.muteButtonBounds (trackIndex);
+    const auto hit = view.hitAt (area.getCentre());
+    return hit.kind == timeline::HitKind::mute && hit.trackIndex == trackIndex ? area : juce::Rectangle<int>();
 }
 } // namespace
 
