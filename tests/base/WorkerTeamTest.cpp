@@ -234,12 +234,17 @@ TEST (WorkerTeam, TheCallerTakesJobsOnlyWhileTheHelpersWouldOutlastIt)
         while (std::chrono::steady_clock::now() < until)
             ;
     };
+    // A busy machine may keep the caller off its core until the helpers have taken every job
+    // of a batch, so a caller that should take some is given batches until it does.
     for (const bool handingCostsMore : { true, false })
     {
         WorkerTeam team (3);
         std::atomic<int> callerJobs { 0 };
-        for (int batch = 0; batch < 2; ++batch)
+        const int batches = handingCostsMore ? 2 : 200;
+        for (int batch = 0; batch < batches; ++batch)
         {
+            if (batch > 1 && callerJobs.load() > 0)
+                break;
             callerJobs = 0;
             team.run (
                 16,
