@@ -415,9 +415,11 @@ void alignPhrasesToGuide (std::vector<PhraseAlignResult>& results, Project& proj
                            takePhrases.end());
         r.phrases = (int) takePhrases.size();
 
+        // With no phrase placed there is nothing to weigh: the similarity stays the whole
+        // take's, the comparison a refusal then rests on.
         const auto placed = placePhrases (attempt, takePhrases, minSimilarity, rate);
         r.matched = (int) placed.phrases.size();
-        if (! takePhrases.empty())
+        if (! placed.phrases.empty())
             r.similarity = placed.similarity;
 
         // The take is aligned when half of its speech or more found its place; a take

@@ -36,7 +36,8 @@ struct PhraseAlignResult
     juce::int64 newStart = -1;    // the clip's start after its shift; -1: leave it
     std::vector<warp::Anchor> anchors;   // a warp map, from the clip's present and new start
     double offsetMs = 0.0;        // the shift to newStart, or the whole take's lag when refused
-    double similarity = 0.0;      // the phrases' similarities by their length, 0 for those not placed
+    double similarity = 0.0;      // the phrases' similarities by their length, 0 for those not placed;
+                                  // the whole take's when none was placed
     juce::String note;
 };
 
@@ -63,8 +64,8 @@ void alignClipsToGuide (std::vector<AlignResult>& results, Project& project, con
     start. A take is aligned when half of its speech or more was placed (a take without
     phrases, such as a lone syllable, when it matches as a whole): newStart shifts the clip
     by the first placed phrase's move, the anchors move the others. The refusals are
-    those of alignClipsToGuide, the similarity being the phrases'. Changes nothing. Message
-    thread. */
+    those of alignClipsToGuide, the similarity being the phrases' (the whole take's when
+    none was placed). Changes nothing. Message thread. */
 void alignPhrasesToGuide (std::vector<PhraseAlignResult>& results, Project& project,
                           const std::vector<juce::int64>& clipIds, double maxShiftSeconds, double minSimilarity);
 

@@ -177,3 +177,65 @@ TEST (GuideAlignmentRepaced, SentencesTheGuideNeverSaysStayWhereTheyAre)
     }
     EXPECT_TRUE (scene.s.p.undoSteps().empty());
 }
+
+// One line of two sentences said by espeak-ng at 160 words a minute on the guide, and takes
+// of it said again, placed over it as an editor drops them (their speech starting near the
+// guide line's, 0.25 s lead). At 145 the take fits phrase by phrase. At 115 its sentences
+// last 1.39 times the guide's, past the 0.8..1.25 the comparison tries: it is refused, and
+// the refusal tells the similarity that take measured as a whole (about 0.2), the figure
+// the whole-clip command gives it too, not a zero for phrases that were never placed.
+TEST (GuideAlignmentRepaced, ATakeAtAnotherPaceTellsTheSimilarityItMeasured)
+{
+    const char* line = "Il treno parte alle sei del mattino. Non posso restare qui stanotte.";
+    std::vector<juce::int64> starts;
+    auto guide = test::sayInTurn ({ { "Sei arrivato tardi anche stasera.", "it+m3", 160, 0.5f, 1.0 },
+                                    { line, "it", 160, 0.5f, 0.9 },
+                                    { "Allora ti accompagno io alla stazione.", "it+m3", 160, 0.5f, 1.0 } },
+                                  ms (1000), &starts);
+    test::addRoomAndMusic (guide);
+    test::GuideSession s;
+    s.addClip (0, s.writeAsset ("guida", guide), 0);
+    const auto home = starts[1] - ms (250);
+
+    struct Case
+    {
+        int wordsPerMinute;
+        bool aligned;
+    };
+    for (const auto c : { Case { 145, true }, Case { 115, false } })
+    {
+        const auto said = test::sayInTurn ({ { line, "it", c.wordsPerMinute, 0.5f, 0.25 } }, ms (250));
+        const auto asset = s.writeAsset ("ripresa" + juce::String (c.wordsPerMinute), test::takeOf (said, 0, said.getNumSamples(), 1.0f));
+        for (double off : { 0.0, 200.0, -150.0 })
+        {
+            SCOPED_TRACE (std::to_string (c.wordsPerMinute) + " words a minute, placed " + std::to_string (off) + " ms off");
+            const auto placed = home + ms (off);
+            const auto take = s.addClip (1, asset, placed);
+
+            const auto r = test::alignPhrasesAsCommand (s.p, take);
+            EXPECT_EQ (r.phrases, 2);
+            if (c.aligned)
+            {
+                EXPECT_EQ (r.note, "2 frasi su 2 agganciate alla guida");
+                EXPECT_GT (r.similarity, commandSimilarity);
+                EXPECT_LE (std::abs (r.newStart - home), ms (20));
+            }
+            else
+            {
+                EXPECT_EQ (r.matched, 0);
+                EXPECT_EQ (r.newStart, -1);
+                EXPECT_TRUE (r.anchors.empty());
+                EXPECT_GT (r.similarity, 0.1);
+                EXPECT_LT (r.similarity, commandSimilarity);
+                EXPECT_EQ (r.note, "somiglianza troppo bassa (" + juce::String (r.similarity, 2) + ")");
+
+                const auto whole = test::alignAsCommand (s.p, take);
+                EXPECT_FALSE (whole.moved) << whole.note;
+                EXPECT_DOUBLE_EQ (r.similarity, whole.similarity);
+            }
+            EXPECT_EQ (s.p.findClip (take)->start, placed);
+            s.track (1).clips.clear();
+        }
+    }
+    EXPECT_TRUE (s.p.undoSteps().empty());
+}

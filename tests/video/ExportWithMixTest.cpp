@@ -116,6 +116,26 @@ juce::AudioBuffer<float> soundOf (const juce::File& film)
     wav.deleteFile();
     return sound;
 }
+
+/** A stream's length as its container states it: its duration, or Matroska's length tag
+    ("00:00:04.000000000"), where ffmpeg's muxer writes the time at which the stream ends. */
+double statedLength (const juce::File& file, const juce::String& stream)
+{
+    const auto duration = probeEntries (file, "stream=duration", stream)[0];
+    if (duration != "N/A")
+        return duration.getDoubleValue();
+    const auto clock = juce::StringArray::fromTokens (probeEntries (file, "stream_tags=DURATION", stream)[0], ":", {});
+    return clock.size() == 3 ? clock[0].getIntValue() * 3600.0 + clock[1].getIntValue() * 60.0 + clock[2].getDoubleValue() : -1.0;
+}
+
+/** The samples of the first audio stream that ffprobe decodes, frame by frame. */
+juce::int64 decodedSamples (const juce::File& file)
+{
+    juce::int64 samples = 0;
+    for (auto& n : probeEntries (file, "frame=nb_samples", "a:0"))
+        samples += n.getLargeIntValue();
+    return samples;
+}
 } // namespace
 
 TEST (ExportWithMix, RunWorkedOutFromTheRangeAndTheFilmsPlace)
@@ -254,14 +274,16 @@ TEST (ExportWithMix, WholeFilmKeepsEveryFrameUnderAShorterMix)
 }
 
 // Ranges of GOP-25 H.264 films, the film placed on a frame boundary or not, at 25 and
-// 29.97 fps, and a film that starts before the session: the output lasts its length (one
-// frame at most over, never under), its first picture is the frame on screen at the range
-// start and its last the one on screen a frame before the end.
+// 29.97 fps, and a film that starts before the session, written as .mov and as .mkv: the
+// picture lasts the length (one frame at most over, never under) and the sound lasts it to
+// the sample, as its container states it and as ffprobe decodes it (no encoder's padding);
+// the first picture is the frame on screen at the range start and the last the one on
+// screen a frame before the end.
 TEST (ExportWithMix, RangeStartsOnTheInPointsFrameAndLastsItsLength)
 {
     const auto folder = test::scratchFolder();
     const auto film25 = folder.getChildFile ("film25.mp4"), film2997 = folder.getChildFile ("film2997.mp4");
-    const auto mix = folder.getChildFile ("mix.wav"), out = folder.getChildFile ("review.mov");
+    const auto mix = folder.getChildFile ("mix.wav");
     ASSERT_TRUE (makeColourPerFrameFilm (film25, "25", 10.0));
     ASSERT_TRUE (makeColourPerFrameFilm (film2997, "30000/1001", 10.0));
     ASSERT_TRUE (test::writeAudioFile (mix, 48000.0, 2, 4 * 48000, test::sine (1000.0, 48000.0, 0.25f), 24));
@@ -273,26 +295,31 @@ TEST (ExportWithMix, RangeStartsOnTheInPointsFrameAndLastsItsLength)
         { "29.97 fps, film at 0.2 s, 5-9 s", film2997, 30000.0 / 1001.0, 0.2, 5.0, 9.0, 4.0 },
         { "whole film starting 2 s before the session", film25, 25.0, -2.0, 0.0, -1.0, 8.0 },
     };
-    for (const auto& c : cases)
-    {
-        juce::String error;
-        ASSERT_TRUE (video::exportWithMix (c.film, mix, out, c.videoStart, {}, error, c.rangeStart, c.rangeEnd)) << c.name << ": " << error;
+    for (const auto* container : { ".mov", ".mkv" })
+        for (const auto& c : cases)
+        {
+            const auto name = juce::String (container) + ", " + c.name;
+            const auto out = folder.getChildFile ("review" + juce::String (container));
+            juce::String error;
+            ASSERT_TRUE (video::exportWithMix (c.film, mix, out, c.videoStart, {}, error, c.rangeStart, c.rangeEnd)) << name << ": " << error;
 
-        const auto frames = countFrames (out);
-        EXPECT_EQ (frames, (int) std::ceil (c.length * c.fps - 1.0e-6)) << c.name;
-        const auto pictureLength = probeEntries (out, "stream=duration", "v")[0].getDoubleValue();
-        EXPECT_TRUE (pictureLength >= c.length - 0.001 && pictureLength < c.length + 1.0 / c.fps) << c.name << ": " << pictureLength;
-        EXPECT_NEAR (probeEntries (out, "stream=duration", "a")[0].getDoubleValue(), c.length, 0.001) << c.name;
-        EXPECT_NEAR (probeEntries (out, "stream=start_time", "v")[0].getDoubleValue(), 0.0, 0.001) << c.name;
+            const auto frames = countFrames (out);
+            EXPECT_EQ (frames, (int) std::ceil (c.length * c.fps - 1.0e-6)) << name;
+            const auto pictureLength = statedLength (out, "v");
+            EXPECT_TRUE (pictureLength >= c.length - 0.001 && pictureLength < c.length + 1.0 / c.fps) << name << ": " << pictureLength;
+            EXPECT_NEAR (statedLength (out, "a"), c.length, 0.001) << name;
+            EXPECT_EQ (decodedSamples (out), std::llround (c.length * 48000.0)) << name << ": the mix's samples, no padding";
+            EXPECT_NEAR (probeEntries (out, "stream=start_time", "a")[0].getDoubleValue(), 0.0, 0.001) << name;
+            EXPECT_NEAR (probeEntries (out, "stream=start_time", "v")[0].getDoubleValue(), 0.0, 0.001) << name;
 
-        const auto from = c.rangeStart < c.rangeEnd ? c.rangeStart : 0.0;
-        const auto first = (int) std::floor ((from - c.videoStart) * c.fps + 1.0e-6);
-        const auto firstPicture = frameAt (out, 0);
-        EXPECT_LT (pictureDifference (firstPicture, frameAt (c.film, first)), 4.0) << c.name << ": source frame " << first;
-        EXPECT_GT (pictureDifference (firstPicture, frameAt (c.film, first - 1)), 20.0) << c.name << ": the frame before differs";
-        EXPECT_GT (pictureDifference (firstPicture, frameAt (c.film, first + 1)), 20.0) << c.name << ": the frame after differs";
-        EXPECT_LT (pictureDifference (frameAt (out, frames - 1), frameAt (c.film, first + frames - 1)), 4.0) << c.name << ": last frame";
-    }
+            const auto from = c.rangeStart < c.rangeEnd ? c.rangeStart : 0.0;
+            const auto first = (int) std::floor ((from - c.videoStart) * c.fps + 1.0e-6);
+            const auto firstPicture = frameAt (out, 0);
+            EXPECT_LT (pictureDifference (firstPicture, frameAt (c.film, first)), 4.0) << name << ": source frame " << first;
+            EXPECT_GT (pictureDifference (firstPicture, frameAt (c.film, first - 1)), 20.0) << name << ": the frame before differs";
+            EXPECT_GT (pictureDifference (firstPicture, frameAt (c.film, first + 1)), 20.0) << name << ": the frame after differs";
+            EXPECT_LT (pictureDifference (frameAt (out, frames - 1), frameAt (c.film, first + frames - 1)), 4.0) << name << ": last frame";
+        }
 }
 
 TEST (ExportWithMix, RangeWithoutPictureAndBurnInRefuse)
