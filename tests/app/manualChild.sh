@@ -80,7 +80,7 @@ jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 15 >/dev/null 2>&1 || { echo "FAIL: ja
 first=$!; pids+=("$first")
 wait_for 30 has_window "$first" "Senza titolo - Quillory" || fail "first start: no main window"
 wait_for 30 program_client || fail "first start: no JACK client"
-xdotool windowfocus --sync "$(window_of "$first" "Senza titolo - Quillory")" key F1
+timeout 10 xdotool windowfocus --sync "$(window_of "$first" "Senza titolo - Quillory")" key F1
 wait_for 60 has_window "$first" "Quillory - Manuale utente" || fail "F1 opened no manual window"
 child="$(pgrep -P "$first" -f -- '--juce-gtkwebkitfork-child')"
 [ -n "$child" ] || fail "no web view child under the program"
