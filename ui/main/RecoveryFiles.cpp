@@ -4,11 +4,15 @@
 #include "base/Settings.h"
 #include "ui/dialogs/Language.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <climits>
 #include <cstdlib>
 #include <signal.h>
 #include <unistd.h>
+
+#include <optional>
 
 namespace vesk
 {
@@ -149,6 +153,96 @@ int currentProcessId()
 MarkedInstance currentInstance()
 {
     return { currentProcessId(), processStartTime (currentProcessId()) };
+}
+
+juce::File instanceCopyFile (const MarkedInstance& instance, int serial)
+{
+    auto name = "autosave-" + juce::String (instance.process) + "-" + juce::String (juce::jmax ((juce::int64) 0, instance.started));
+    if (serial > 0)
+        name << "-" << serial;
+    return recoveryFolder().getChildFile (name + ".qlyx");
+}
+
+juce::File copyNoteFile (const juce::File& copy)
+{
+    return copy.withFileExtension (".info");
+}
+
+namespace
+{
+struct CopyName
+{
+    MarkedInstance owner;
+    int serial = 0;
+};
+
+/** The instance and serial an instance's copy or note is named after. */
+std::optional<CopyName> parseCopyName (const juce::File& file)
+{
+    if (! file.hasFileExtension ("qlyx;info") || ! file.getFileName().startsWith ("autosave-"))
+        return std::nullopt;
+    const auto fields = juce::StringArray::fromTokens (file.getFileNameWithoutExtension().substring (9), "-", {});
+    if (fields.size() < 2 || fields.size() > 3)
+        return std::nullopt;
+
+    const auto process = digitsValue (fields[0], 9);
+    const auto started = digitsValue (fields[1], 18);
+    const auto serial = fields.size() == 3 ? digitsValue (fields[2], 6) : 0;
+    if (process <= 0 || started < 0 || serial < 0)
+        return std::nullopt;
+    return CopyName { { (int) process, started == 0 ? -1 : started }, (int) serial };
+}
+
+bool sameInstance (const MarkedInstance& a, const MarkedInstance& b)
+{
+    return a.process == b.process && juce::jmax ((juce::int64) 0, a.started) == juce::jmax ((juce::int64) 0, b.started);
+}
+} // namespace
+
+bool isInstanceFile (const juce::File& file, const MarkedInstance& instance)
+{
+    const auto name = parseCopyName (file);
+    return name.has_value() && sameInstance (name->owner, instance);
+}
+
+std::vector<juce::File> orphanedCopies (const juce::String& markerText, const MarkedInstance& self)
+{
+    std::vector<juce::File> copies;
+    for (const auto& entry : juce::RangedDirectoryIterator (recoveryFolder(), false, "autosave-*.qlyx", juce::File::findFiles))
+    {
+        const auto copy = entry.getFile();
+        if (const auto name = parseCopyName (copy);
+            name.has_value() && ! sameInstance (name->owner, self) && ! instanceIsRunning (name->owner) && recoveryFileExists (copy))
+            copies.push_back (copy);
+    }
+
+    // The older version's copy may be any instance's that the marker names.
+    const auto marked = runningFlagInstances (markerText);
+    const bool ownerMayRun = std::any_of (marked.begin(), marked.end(), [&self] (const MarkedInstance& instance) {
+        return instance.process != self.process && instanceIsRunning (instance);
+    });
+    if (! ownerMayRun && recoveryFileExists (autosaveFile()))
+        copies.push_back (autosaveFile());
+
+    std::stable_sort (copies.begin(), copies.end(), [] (const juce::File& a, const juce::File& b) {
+        return a.getLastModificationTime() > b.getLastModificationTime();
+    });
+    return copies;
+}
+
+juce::File takeOverCopy (const juce::File& copy, const MarkedInstance& self)
+{
+    int serial = 1;
+    while (instanceCopyFile (self, serial).exists() || copyNoteFile (instanceCopyFile (self, serial)).exists())
+        ++serial;
+
+    const auto target = instanceCopyFile (self, serial);
+    if (::rename (copy.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+        return {};
+
+    const auto note = copy == autosaveFile() ? autosaveInfoFile() : copyNoteFile (copy);
+    ::rename (note.getFullPathName().toRawUTF8(), copyNoteFile (target).getFullPathName().toRawUTF8());
+    return target;
 }
 
 juce::String readRecoveryText (const juce::File& file)

@@ -11,10 +11,11 @@ namespace vesk
     "VelmoraQuillory" in the user's application data folder (~/.config on Linux). */
 juce::File recoveryFolder();
 
-/** The copy of the modified session that the autosave writes ("autosave.qlyx"). */
+/** The copy that an older version's autosave wrote, one for every instance
+    ("autosave.qlyx"): read and taken over, never written. */
 juce::File autosaveFile();
 
-/** The full path of the session the copy was made from, empty while untitled ("autosave.info"). */
+/** The note beside that copy ("autosave.info"). */
 juce::File autosaveInfoFile();
 
 /** The marker of running instances ("running.flag"): found at start, it means an earlier
@@ -30,6 +31,29 @@ struct MarkedInstance
     int process = 0;
     juce::int64 started = -1;
 };
+
+/** The copy of the modified session that an instance's autosave writes, named after it:
+    "autosave-PID-T.qlyx" (T its start as MarkedInstance gives it, 0 when not known). A copy
+    it took over from an instance that ended bears a serial after them ("autosave-PID-T-N.qlyx",
+    N from 1). */
+juce::File instanceCopyFile (const MarkedInstance& instance, int serial = 0);
+
+/** The note beside a copy: the full path of the session the copy was made from, empty while
+    untitled. The copy's name with ".info". */
+juce::File copyNoteFile (const juce::File& copy);
+
+/** Whether a file is a copy or note named after that instance (any serial). */
+bool isInstanceFile (const juce::File& file, const MarkedInstance& instance);
+
+/** The copies in the recovery folder that no running instance owns, newest first: each
+    instance's copy whose instance (other than self) no longer runs, and the older
+    version's copy while no instance other than self that the marker's text names runs. */
+std::vector<juce::File> orphanedCopies (const juce::String& markerText, const MarkedInstance& self);
+
+/** Makes an orphaned copy, and its note when there is one, self's own under its next free
+    serial, each in one rename; the copy's new file, or none when the copy is gone (another
+    start took it first). */
+juce::File takeOverCopy (const juce::File& copy, const MarkedInstance& self);
 
 /** The marker's text: the start time ("14 Dec 2026 9:05:03am"), then for each instance that
     wrote it a line "pid N" and, when its start is known, a line "started N T". CR LF lines.

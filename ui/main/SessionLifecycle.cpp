@@ -278,44 +278,50 @@ void SessionLifecycle::checkRecovery()
     if (snapshotOnly)
         return;
 
-    const auto marker = runningFlagFile();
-    const bool endedUncleanly = recoveryFileExists (marker);
-
     // The instances named that still run keep their mark; the others ended without a clean
-    // exit, and with no running instance left their copy and note become this one's. While
-    // one runs, the copy may be its own: it is neither offered nor taken over.
-    auto running = otherRunningInstances (endedUncleanly ? readRecoveryText (marker) : juce::String());
-    const bool offer = endedUncleanly && running.empty() && recoveryFileExists (autosaveFile());
-    if (running.empty())
-    {
-        autosaveWritten = FileStamp::of (autosaveFile());
-        autosaveInfoWritten = FileStamp::of (autosaveInfoFile());
-    }
+    // exit, and their copies are offered.
+    const auto marker = runningFlagFile();
+    const auto markerText = readRecoveryText (marker);
+    auto orphans = orphanedCopies (markerText, self);
 
     recoveryFolder().createDirectory();
-    running.push_back (currentInstance());
+    auto running = otherRunningInstances (markerText);
+    running.push_back (self);
     writeRecoveryText (marker, runningFlagText (juce::Time::getCurrentTime(), running));
 
-    if (! offer)
-        return;
-
-    dialogs::Question question;
-    question.icon = juce::MessageBoxIconType::QuestionIcon;
-    question.title = TRANS ("Recupero della sessione");
-    question.message = TRANS ("Quillory non e' stato chiuso correttamente.\n\nVuoi ripristinare la copia di sicurezza del ")
-                       + recoveryQuestionTime (autosaveFile().getLastModificationTime()) + "?";
-    question.buttons = { TRANS ("Ripristina"), TRANS ("Ignora") };
-
-    ui.ask (question, [weak = Weak (this)] (int answer) {
-        if (weak != nullptr && answer == 0)
-            weak->restoreAutosave();
-    });
+    offerCopies (std::move (orphans));
 }
 
-void SessionLifecycle::restoreAutosave()
+void SessionLifecycle::offerCopies (std::vector<juce::File> orphans)
 {
-    const auto copy = autosaveFile();
-    const auto path = readRecoveryText (autosaveInfoFile()).trim();
+    for (auto next = orphans.begin(); next != orphans.end(); ++next)
+    {
+        const auto copy = takeOverCopy (*next, self);
+        if (copy == juce::File())
+            continue;   // another start took it
+
+        dialogs::Question question;
+        question.icon = juce::MessageBoxIconType::QuestionIcon;
+        question.title = TRANS ("Recupero della sessione");
+        question.message = TRANS ("Quillory non e' stato chiuso correttamente.\n\nVuoi ripristinare la copia di sicurezza del ")
+                           + recoveryQuestionTime (copy.getLastModificationTime()) + "?";
+        question.buttons = { TRANS ("Ripristina"), TRANS ("Ignora") };
+
+        ui.ask (question, [weak = Weak (this), copy, rest = std::vector<juce::File> (next + 1, orphans.end())] (int answer) {
+            if (weak == nullptr)
+                return;
+            if (answer == 0)
+                weak->restoreAutosave (copy);
+            else
+                weak->offerCopies (rest);
+        });
+        return;
+    }
+}
+
+void SessionLifecycle::restoreAutosave (const juce::File& copy)
+{
+    const auto path = readRecoveryText (copyNoteFile (copy)).trim();
     const auto before = project.getGeneration();
 
     project.files().loadSession (copy, [weak = Weak (this), copy, path, before] (juce::String error) {
@@ -354,7 +360,8 @@ void SessionLifecycle::autosave()
     if (snapshotOnly || ! project.isModified() || project.getPendingJobs() > 0 || engine.recording.isRecording())
         return;
 
-    autosaver.write (autosaveFile(), autosaveInfoFile());
+    const auto copy = instanceCopyFile (self);
+    autosaver.write (copy, copyNoteFile (copy));
 }
 
 void SessionLifecycle::clearRecoveryFiles()
@@ -363,10 +370,6 @@ void SessionLifecycle::clearRecoveryFiles()
         return;
 
     autosaver.stop();
-    if (const auto copy = autosaver.copyWritten(); copy.size >= 0)
-        autosaveWritten = copy;
-    if (const auto note = autosaver.noteWritten(); note.size >= 0)
-        autosaveInfoWritten = note;
 
     // Another instance that still runs keeps the marker, with its own line only.
     const auto marker = runningFlagFile();
@@ -379,10 +382,11 @@ void SessionLifecycle::clearRecoveryFiles()
             writeRecoveryText (marker, runningFlagText (juce::Time::getCurrentTime(), others));
     }
 
-    if (autosaveWritten.matches (autosaveFile()))
-        autosaveFile().deleteFile();
-    if (autosaveInfoWritten.matches (autosaveInfoFile()))
-        autosaveInfoFile().deleteFile();
+    // This instance's copies, then their notes.
+    for (const auto* pattern : { "autosave-*.qlyx", "autosave-*.info" })
+        for (const auto& entry : juce::RangedDirectoryIterator (recoveryFolder(), false, pattern, juce::File::findFiles))
+            if (isInstanceFile (entry.getFile(), self))
+                entry.getFile().deleteFile();
 }
 
 } // namespace vesk

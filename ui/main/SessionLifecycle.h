@@ -57,25 +57,30 @@ public:
     bool sessionIsEmpty() const;
 
     //==============================================================================
-    /** Marks this instance as running and, when an earlier run ended without a clean exit
-        and left a copy, asks whether to restore it; not while an instance the marker names
-        still runs, whose copy it may be. */
+    /** Marks this instance as running and offers, one question after the other, the copies
+        that instances which ended without a clean exit left (an older version's copy only
+        while no instance the marker names still runs, whose copy it may be). Each copy
+        becomes this instance's when it is asked about; a restore ends the questions and
+        leaves the copies not yet asked about to a later start. */
     void checkRecovery();
-    /** Copies a modified session to the recovery folder with the path of its file, unless
-        a project job is pending or a recording runs. Only the copy is taken here: the file
-        is written on a job thread (AutosaveWriter). */
+    /** Copies a modified session to this instance's own copy in the recovery folder with the
+        path of its file, unless a project job is pending or a recording runs. Only the copy
+        is taken here: the file is written on a job thread (AutosaveWriter). */
     void autosave();
     /** Autosaves whose write has not ended yet. */
     int autosavesRunning() const { return autosaver.running(); }
-    /** Loads the copy as a modified session carrying the file it was copied from. */
-    void restoreAutosave();
-    /** The clean exit's share of the recovery files: this instance's mark, and the copy and
-        note as this instance left them. An autosave under way lands no file after it. */
+    /** Loads a copy as a modified session carrying the file its note names. */
+    void restoreAutosave (const juce::File& copy);
+    /** The clean exit's share of the recovery files: this instance's line of the marker
+        (the marker itself when no other instance runs), and every copy and note named after
+        this instance. An autosave under way lands no file after it. */
     void clearRecoveryFiles();
 
 private:
     void openSessionFile (const juce::File& file);
     void saveUnder (const juce::File& chosen, std::function<void (const juce::File&)> saved);
+    /** Asks about the first copy of orphans that can still be taken over, then the rest. */
+    void offerCopies (std::vector<juce::File> orphans);
 
     Project& project;
     AudioEngine& engine;
@@ -83,9 +88,8 @@ private:
     RecordingController& recording;
     const bool snapshotOnly;
 
-    /** The recovery files as this instance last wrote them or took them over from an
-        ended one; its clean exit deletes only those still unchanged. */
-    FileStamp autosaveWritten, autosaveInfoWritten;
+    /** This process as the marker and its copies' names give it. */
+    const MarkedInstance self = currentInstance();
     AutosaveWriter autosaver;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (SessionLifecycle)

@@ -1,7 +1,8 @@
 // Crash recovery and autosave on a real main component: the copy written by the real
 // saveCopy on the timer's clock, the recovery question answered through the dialog seam,
 // the copy read back by the real loader, and which files a clean exit removes. A killed
-// run is the files it leaves: a copy, its note and a marker naming a process that ended.
+// run is the files it leaves: a copy named after it, its note and a marker naming a process
+// that ended (or, from an older version, the shared "autosave.qlyx" and "autosave.info").
 
 #include "model/Project.h"
 #include "support/MainStart.h"
@@ -26,6 +27,11 @@ using namespace vesk::test;
 namespace
 {
 constexpr int endedProcess = 999999999;   // above any process id the kernel hands out
+const MarkedInstance endedInstance { endedProcess, 4711 };
+
+/** The copy a killed instance of this version left, and this process's own. */
+juce::File killedCopy() { return instanceCopyFile (endedInstance); }
+juce::File ownCopy() { return instanceCopyFile (currentInstance()); }
 
 int clipCount (const Project& p)
 {
@@ -44,16 +50,38 @@ void autosaveNow (MainComponent& main)
     ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getSession().autosavesRunning() == 0; }, 30000));
 }
 
-/** The folder also holds the settings, so only the three files go. */
+/** The names of the copies and notes in the recovery folder, sorted. */
+juce::StringArray recoveryCopies()
+{
+    juce::StringArray names;
+    for (const auto& entry : juce::RangedDirectoryIterator (recoveryFolder(), false, "autosave*", juce::File::findFiles))
+        names.add (entry.getFile().getFileName());
+    names.sort (false);
+    return names;
+}
+
+/** The names of files, sorted as recoveryCopies() sorts them. */
+juce::StringArray namesOf (std::initializer_list<juce::File> files)
+{
+    juce::StringArray names;
+    for (const auto& file : files)
+        names.add (file.getFileName());
+    names.sort (false);
+    return names;
+}
+
+/** The folder also holds the settings, so only the recovery files go. */
 void removeRecoveryFiles()
 {
-    for (const auto& file : { runningFlagFile(), autosaveFile(), autosaveInfoFile() })
-        file.deleteFile();
+    runningFlagFile().deleteFile();
+    for (const auto& name : recoveryCopies())
+        recoveryFolder().getChildFile (name).deleteFile();
 }
 
 /** The recovery files as a run killed after its autosave leaves them: the copy of a session
-    holding one clip of a.wav, the note naming sessionPath, a marker of an ended process. */
-void leaveKilledRun (const juce::String& sessionPath, juce::File* audioFile = nullptr)
+    holding one clip of a.wav, the note naming sessionPath, a marker of an ended process. An
+    older version's run leaves them as "autosave.qlyx" and "autosave.info". */
+void leaveKilledRun (const juce::String& sessionPath, juce::File* audioFile = nullptr, bool olderVersion = false)
 {
     const auto wav = scratchFolder().getChildFile ("a.wav");
     if (audioFile != nullptr)
@@ -69,13 +97,14 @@ void leaveKilledRun (const juce::String& sessionPath, juce::File* audioFile = nu
         if (sessionPath.isNotEmpty())
             fieldsOf (p).currentFile = juce::File (sessionPath);
         autosaveNow (main);
-        ASSERT_TRUE (autosaveFile().loadFileAsData (copy));
-        ASSERT_EQ (fileText (autosaveInfoFile()), sessionPath);
+        ASSERT_TRUE (ownCopy().loadFileAsData (copy));
+        ASSERT_EQ (fileText (copyNoteFile (ownCopy())), sessionPath);
     }
 
-    ASSERT_TRUE (autosaveFile().replaceWithData (copy.getData(), copy.getSize()));
-    ASSERT_TRUE (autosaveInfoFile().replaceWithText (sessionPath));
-    ASSERT_TRUE (runningFlagFile().replaceWithText (runningFlagText (juce::Time::getCurrentTime(), { { endedProcess } })));
+    const auto killed = olderVersion ? autosaveFile() : killedCopy();
+    ASSERT_TRUE (killed.replaceWithData (copy.getData(), copy.getSize()));
+    ASSERT_TRUE ((olderVersion ? autosaveInfoFile() : copyNoteFile (killed)).replaceWithText (sessionPath));
+    ASSERT_TRUE (runningFlagFile().replaceWithText (runningFlagText (juce::Time::getCurrentTime(), { endedInstance })));
 }
 
 struct Recovery : ::testing::Test
@@ -110,7 +139,7 @@ TEST_F (Recovery, AutosaveCopiesAModifiedIdleSessionOnTheTimersClock)
     // Not modified: never copied, however long it stays open.
     for (int i = 0; i < 3 * 3600; ++i)
         main->getTick().tick();
-    EXPECT_FALSE (autosaveFile().exists());
+    EXPECT_FALSE (ownCopy().exists());
 
     p.tracks().addTrack();
     ASSERT_TRUE (p.isModified());
@@ -122,17 +151,17 @@ TEST_F (Recovery, AutosaveCopiesAModifiedIdleSessionOnTheTimersClock)
     AudioEngine::TestSeam::setRecording (main->getEngine(), true);
     main->getSession().autosave();
     AudioEngine::TestSeam::setRecording (main->getEngine(), false);
-    EXPECT_FALSE (autosaveFile().exists());
+    EXPECT_FALSE (ownCopy().exists());
 
     // Every 3600 ticks: not on the 3599th (3 x 3600 ticks have passed), on the 3600th.
     for (int i = 0; i < 3599; ++i)
         main->getTick().tick();
-    EXPECT_FALSE (autosaveFile().exists());
+    EXPECT_FALSE (ownCopy().exists());
     main->getTick().tick();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getSession().autosavesRunning() == 0; }, 30000));
-    ASSERT_TRUE (autosaveFile().existsAsFile());
-    EXPECT_TRUE (autosaveInfoFile().existsAsFile());
-    EXPECT_EQ (autosaveInfoFile().getSize(), 0);
+    ASSERT_TRUE (ownCopy().existsAsFile());
+    EXPECT_TRUE (copyNoteFile (ownCopy()).existsAsFile());
+    EXPECT_EQ (copyNoteFile (ownCopy()).getSize(), 0);
 
     // The copy leaves the session's own state alone; a titled session's note is its path.
     EXPECT_TRUE (p.isModified());
@@ -140,7 +169,12 @@ TEST_F (Recovery, AutosaveCopiesAModifiedIdleSessionOnTheTimersClock)
     const auto session = scratchFolder().getChildFile ("scena12/scena12.qly");
     fieldsOf (p).currentFile = session;
     autosaveNow (*main);
-    EXPECT_EQ (fileText (autosaveInfoFile()), session.getFullPathName());
+    EXPECT_EQ (fileText (copyNoteFile (ownCopy())), session.getFullPathName());
+
+    // The copy is named after this process and when it started: no other instance writes it.
+    const auto self = currentInstance();
+    EXPECT_EQ (ownCopy().getFileName(), "autosave-" + juce::String (self.process) + "-" + juce::String (self.started) + ".qlyx");
+    EXPECT_EQ (recoveryCopies(), namesOf ({ ownCopy(), copyNoteFile (ownCopy()) }));
 }
 
 TEST_F (Recovery, RestoreOfAKilledRunsCopy)
@@ -149,14 +183,16 @@ TEST_F (Recovery, RestoreOfAKilledRunsCopy)
     {
         const char* note;   // the session the copy was made from, under the scratch folder
         const char* title;
+        bool olderVersion;   // the shared copy an older version wrote
     };
-    for (const Case c : { Case { "", "Senza titolo * - Quillory" }, Case { "scena12/scena12.qly", "scena12 * - Quillory" } })
+    for (const Case c : { Case { "", "Senza titolo * - Quillory", false }, Case { "scena12/scena12.qly", "scena12 * - Quillory", false },
+                          Case { "", "Senza titolo * - Quillory", true }, Case { "scena12/scena12.qly", "scena12 * - Quillory", true } })
     {
-        SCOPED_TRACE (c.title);
+        SCOPED_TRACE (juce::String (c.title) + (c.olderVersion ? " (older version)" : ""));
         const auto sessionFile = scratchFolder().getChildFile (c.note);
         const auto note = juce::String (c.note).isEmpty() ? juce::String() : sessionFile.getFullPathName();
-        leaveKilledRun (note);
-        const auto copyTime = autosaveFile().getLastModificationTime();
+        leaveKilledRun (note, nullptr, c.olderVersion);
+        const auto copyTime = (c.olderVersion ? autosaveFile() : killedCopy()).getLastModificationTime();
 
         dialogs::TestSeam seam;
         seam.answer = [] (const dialogs::Question&) { return 0; };
@@ -194,7 +230,7 @@ TEST_F (Recovery, IgnoreKeepsTheEmptySessionAndTheCopyUntilTheCleanExit)
 {
     leaveKilledRun ({});
     juce::MemoryBlock copy;
-    ASSERT_TRUE (autosaveFile().loadFileAsData (copy));
+    ASSERT_TRUE (killedCopy().loadFileAsData (copy));
 
     dialogs::TestSeam seam;
     seam.answer = [] (const dialogs::Question&) { return 1; };
@@ -206,19 +242,20 @@ TEST_F (Recovery, IgnoreKeepsTheEmptySessionAndTheCopyUntilTheCleanExit)
     EXPECT_EQ (clipCount (main->getProject()), 0);
     EXPECT_FALSE (main->getProject().isModified());
     EXPECT_EQ (title, "Senza titolo - Quillory");
+    // The ended one's copy and note are now this run's, to remove at its clean exit; the
+    // marker names this process alone.
+    const auto taken = instanceCopyFile (currentInstance(), 1);
     juce::MemoryBlock kept;
-    ASSERT_TRUE (autosaveFile().loadFileAsData (kept));
+    ASSERT_TRUE (taken.loadFileAsData (kept));
     EXPECT_EQ (kept, copy);
-
-    // The marker now names this process alone; the ended one's copy is this run's to remove.
+    EXPECT_EQ (recoveryCopies(), namesOf ({ taken, copyNoteFile (taken) }));
     EXPECT_EQ (runningFlagProcesses (fileText (runningFlagFile())), std::vector<int> { (int) getpid() });
     main.reset();
     EXPECT_FALSE (runningFlagFile().exists());
-    EXPECT_FALSE (autosaveFile().exists());
-    EXPECT_FALSE (autosaveInfoFile().exists());
+    EXPECT_TRUE (recoveryCopies().isEmpty()) << recoveryCopies().joinIntoString (" ");
 
     // An ended run that left no copy: nothing is offered, the marker is written again.
-    ASSERT_TRUE (runningFlagFile().replaceWithText (runningFlagText (juce::Time::getCurrentTime(), { { endedProcess } })));
+    ASSERT_TRUE (runningFlagFile().replaceWithText (runningFlagText (juce::Time::getCurrentTime(), { endedInstance })));
     main = start();
     EXPECT_EQ (seam.questions.size(), 1u);
     EXPECT_EQ (runningFlagProcesses (fileText (runningFlagFile())), std::vector<int> { (int) getpid() });
@@ -227,9 +264,8 @@ TEST_F (Recovery, IgnoreKeepsTheEmptySessionAndTheCopyUntilTheCleanExit)
 TEST_F (Recovery, ADamagedCopyLeavesTheSessionAsItWas)
 {
     const auto session = scratchFolder().getChildFile ("scena12/scena12.qly");
-    ASSERT_TRUE (autosaveFile().replaceWithText ("{ \"tracks\": [ { \"name\": "));
-    ASSERT_TRUE (autosaveInfoFile().replaceWithText (session.getFullPathName()));
-    ASSERT_TRUE (runningFlagFile().replaceWithText (runningFlagText (juce::Time::getCurrentTime(), { { endedProcess } })));
+    ASSERT_TRUE (killedCopy().replaceWithText ("{ \"tracks\": [ { \"name\": "));
+    ASSERT_TRUE (copyNoteFile (killedCopy()).replaceWithText (session.getFullPathName()));
 
     dialogs::TestSeam seam;
     seam.answer = [] (const dialogs::Question&) { return 0; };
@@ -247,7 +283,7 @@ TEST_F (Recovery, ASnapshotComponentLeavesTheFilesAlone)
     leaveKilledRun ({});
     const auto marker = fileText (runningFlagFile());
     juce::MemoryBlock copy;
-    ASSERT_TRUE (autosaveFile().loadFileAsData (copy));
+    ASSERT_TRUE (killedCopy().loadFileAsData (copy));
 
     {
         dialogs::TestSeam seam;
@@ -260,46 +296,37 @@ TEST_F (Recovery, ASnapshotComponentLeavesTheFilesAlone)
 
     EXPECT_EQ (fileText (runningFlagFile()), marker);
     juce::MemoryBlock after;
-    ASSERT_TRUE (autosaveFile().loadFileAsData (after));
+    ASSERT_TRUE (killedCopy().loadFileAsData (after));
     EXPECT_EQ (after, copy);
-    EXPECT_TRUE (autosaveInfoFile().existsAsFile());
+    EXPECT_EQ (recoveryCopies(), namesOf ({ killedCopy(), copyNoteFile (killedCopy()) }));
 }
 
 TEST_F (Recovery, ACleanExitRemovesOnlyWhatThisInstanceWrote)
 {
-    // Another instance runs (the process that started this test stands for it).
-    const int other = (int) getppid();
-    ASSERT_TRUE (processIsRunning (other));
-    ASSERT_TRUE (runningFlagFile().replaceWithText (runningFlagText (juce::Time::getCurrentTime(), { { other } })));
-    ASSERT_TRUE (autosaveFile().replaceWithText ("its copy"));
+    // Another instance runs (the process that started this test stands for it), with its copy
+    // and an older version's copy, which may be its own.
+    const MarkedInstance other { (int) getppid(), processStartTime ((int) getppid()) };
+    ASSERT_TRUE (instanceIsRunning (other));
+    ASSERT_TRUE (runningFlagFile().replaceWithText (runningFlagText (juce::Time::getCurrentTime(), { other })));
+    ASSERT_TRUE (instanceCopyFile (other).replaceWithText ("its copy"));
+    ASSERT_TRUE (copyNoteFile (instanceCopyFile (other)).replaceWithText ("/its/session.qly"));
+    ASSERT_TRUE (autosaveFile().replaceWithText ("an older copy"));
+    const auto theirs = recoveryCopies();
 
-    dialogs::TestSeam seam;   // the other instance's marker and copy: not offered while it runs
+    dialogs::TestSeam seam;   // neither is offered while it runs
     auto main = start();
     EXPECT_TRUE (seam.questions.empty());
-    EXPECT_EQ (runningFlagProcesses (fileText (runningFlagFile())), (std::vector<int> { other, (int) getpid() }));
+    EXPECT_EQ (runningFlagProcesses (fileText (runningFlagFile())), (std::vector<int> { other.process, (int) getpid() }));
 
-    // Its copy is not this instance's: kept. The marker keeps the other instance's line.
+    // This instance's copy and note go; the other instance's files and line stay as they were.
+    main->getProject().tracks().addTrack();
+    autosaveNow (*main);
+    ASSERT_TRUE (ownCopy().existsAsFile());
     main.reset();
-    EXPECT_EQ (fileText (autosaveFile()), "its copy");
-    EXPECT_EQ (runningFlagProcesses (fileText (runningFlagFile())), std::vector<int> { other });
-
-    // A copy this instance wrote goes, unless the other instance wrote over it since.
-    for (const bool overwritten : { false, true })
-    {
-        SCOPED_TRACE (overwritten ? "overwritten" : "own");
-        main = start();
-        main->getProject().tracks().addTrack();
-        autosaveNow (*main);
-        ASSERT_NE (fileText (autosaveFile()), "its copy");
-        if (overwritten)
-        {
-            ASSERT_TRUE (autosaveFile().replaceWithText ("its later copy"));
-            autosaveFile().setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::seconds (2.0));
-        }
-        main.reset();
-        EXPECT_EQ (autosaveFile().existsAsFile(), overwritten);
-        EXPECT_TRUE (runningFlagFile().existsAsFile());
-    }
+    EXPECT_EQ (recoveryCopies(), theirs);
+    EXPECT_EQ (fileText (instanceCopyFile (other)), "its copy");
+    EXPECT_EQ (fileText (autosaveFile()), "an older copy");
+    EXPECT_EQ (runningFlagProcesses (fileText (runningFlagFile())), std::vector<int> { other.process });
 }
 
 // A marker that names a running process is another instance only when that process started
@@ -310,35 +337,115 @@ TEST_F (Recovery, AProcessIdHandedOnMarksNoRunningInstance)
     const auto started = processStartTime (other);
     ASSERT_GT (started, 0);
 
+    // A copy is its instance's while that runs. The older version's copy may be any marked
+    // instance's; with no marker (the last instance ended cleanly after it) it is nobody's.
     struct Case
     {
         const char* name;
-        MarkedInstance marked;
+        bool olderVersion;
+        MarkedInstance owner;   // the copy's name, or the marker's line
+        bool marked;
         bool offered;
     };
     const Case cases[] = {
-        { "the instance itself", { other, started }, false },
-        { "an older marker, the id alone", { other }, false },
-        { "the id started again since", { other, started - 1 }, true },
+        { "the instance itself", false, { other, started }, true, false },
+        { "the id started again since", false, { other, started - 1 }, true, true },
+        { "not marked, started again since", false, { other, started - 1 }, false, true },
+        { "older version: the instance itself", true, { other, started }, true, false },
+        { "older version: an older marker, the id alone", true, { other }, true, false },
+        { "older version: the id started again since", true, { other, started - 1 }, true, true },
+        { "older version: no marker", true, {}, false, true },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         removeRecoveryFiles();
-        ASSERT_TRUE (runningFlagFile().replaceWithText (runningFlagText (juce::Time::getCurrentTime(), { c.marked })));
-        ASSERT_TRUE (autosaveFile().replaceWithText ("its copy"));
+        if (c.marked)
+            ASSERT_TRUE (runningFlagFile().replaceWithText (runningFlagText (juce::Time::getCurrentTime(), { c.owner })));
+        const auto copy = c.olderVersion ? autosaveFile() : instanceCopyFile (c.owner);
+        ASSERT_TRUE (copy.replaceWithText ("its copy"));
 
         dialogs::TestSeam seam;
         seam.answer = [] (const dialogs::Question&) { return 1; };
         auto main = start();
         EXPECT_EQ (seam.questions.size(), c.offered ? 1u : 0u);
-        const auto marked = runningFlagProcesses (fileText (runningFlagFile()));
-        EXPECT_EQ (marked, c.offered ? std::vector<int> { (int) getpid() } : (std::vector<int> { other, (int) getpid() }));
+        const bool runs = c.marked && ! c.offered;
+        EXPECT_EQ (runningFlagProcesses (fileText (runningFlagFile())),
+                   runs ? (std::vector<int> { other, (int) getpid() }) : std::vector<int> { (int) getpid() });
 
         // The copy of an instance that runs is not this one's to remove.
         main.reset();
-        EXPECT_EQ (autosaveFile().existsAsFile(), ! c.offered);
+        EXPECT_EQ (copy.existsAsFile(), ! c.offered);
+        EXPECT_EQ (recoveryCopies().size(), c.offered ? 0 : 1);
     }
+}
+
+// Two instances with edits of their own, killed, each left a copy; so did an older version.
+// A start asks about each copy, the newest first, as long as the answer is "Ignora"; a
+// restore ends the questions, and a later start asks about the copies left.
+TEST_F (Recovery, EveryCopyOfAnEndedInstanceIsOffered)
+{
+    const MarkedInstance otherEnded { endedProcess - 1, 99 };
+    const auto now = juce::Time::getCurrentTime();
+    struct Copy
+    {
+        juce::File file;
+        const char* text;
+        int minutesAgo;
+    };
+    const Copy copies[] = { { killedCopy(), "the first one's", 3 },
+                            { instanceCopyFile (otherEnded), "the second one's", 1 },
+                            { autosaveFile(), "the older version's", 5 } };
+    const auto leaveCopies = [&] {
+        removeRecoveryFiles();
+        for (const auto& copy : copies)
+        {
+            ASSERT_TRUE (copy.file.replaceWithText (copy.text));
+            ASSERT_TRUE (copy.file.setLastModificationTime (now - juce::RelativeTime::minutes (copy.minutesAgo)));
+        }
+    };
+    const auto questionFor = [&now] (int minutesAgo) {
+        return "Quillory non e' stato chiuso correttamente.\n\nVuoi ripristinare la copia di sicurezza del "
+               + recoveryQuestionTime (now - juce::RelativeTime::minutes (minutesAgo)) + "?";
+    };
+    const Copy newestFirst[] = { copies[1], copies[0], copies[2] };
+
+    // "Ignora" each time: every copy is asked about and becomes this instance's.
+    leaveCopies();
+    {
+        dialogs::TestSeam seam;
+        seam.answer = [] (const dialogs::Question&) { return 1; };
+        auto main = start();
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.questions.size() == 3; }, 30000)) << seam.questions.size();
+        ASSERT_TRUE (runPostedMessages());
+        EXPECT_EQ (seam.questions.size(), 3u);
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ (seam.questions[(size_t) i].message, questionFor (newestFirst[i].minutesAgo)) << i;
+            EXPECT_EQ (fileText (instanceCopyFile (currentInstance(), i + 1)), newestFirst[i].text) << i;
+        }
+        main.reset();
+        EXPECT_TRUE (recoveryCopies().isEmpty()) << recoveryCopies().joinIntoString (" ");
+    }
+
+    // "Ripristina" on the second question: the copies not asked about stay as they were.
+    leaveCopies();
+    {
+        dialogs::TestSeam seam;
+        seam.answer = [&seam] (const dialogs::Question&) { return seam.questions.size() == 2 ? 0 : 1; };
+        auto main = start();
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return seam.questions.size() == 2; }, 30000));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return main->getProject().getPendingJobs() == 0; }, 30000));
+        ASSERT_TRUE (runPostedMessages());
+        EXPECT_EQ (seam.questions.size(), 2u);
+        EXPECT_EQ (fileText (autosaveFile()), "the older version's");
+        main.reset();
+        EXPECT_EQ (recoveryCopies(), juce::StringArray ({ "autosave.qlyx" }));
+    }
+    dialogs::TestSeam seam;
+    auto main = start();
+    ASSERT_EQ (seam.questions.size(), 1u);
+    EXPECT_EQ (seam.questions[0].message, questionFor (5));
 }
 
 TEST_F (Recovery, ACleanExitDuringAnAutosaveLeavesNoFile)
@@ -360,8 +467,7 @@ TEST_F (Recovery, ACleanExitDuringAnAutosaveLeavesNoFile)
     ASSERT_GT (main->getSession().autosavesRunning(), 0);
     main.reset();
 
-    EXPECT_FALSE (autosaveFile().exists());
-    EXPECT_FALSE (autosaveInfoFile().exists());
+    EXPECT_TRUE (recoveryCopies().isEmpty()) << recoveryCopies().joinIntoString (" ");
     EXPECT_FALSE (runningFlagFile().exists());
     for (const auto& entry : juce::RangedDirectoryIterator (recoveryFolder(), false, ".autosave*", juce::File::findFiles))
         ADD_FAILURE() << "left behind: " << entry.getFile().getFileName();
@@ -454,23 +560,36 @@ TEST_F (Recovery, HostileRecoveryFilesNeitherHangNorNameTheSession)
     EXPECT_EQ (notASession.loadFileAsString(), before);
     removeRecoveryFiles();
 
-    // A FIFO in place of the marker held the start for ever; it marks no ended run.
+    // A FIFO in place of the marker held the start for ever; it names no instance, and the
+    // ended one's copy is still offered.
     leaveKilledRun ("");
     runningFlagFile().deleteFile();
     {
         TestFifo marker (runningFlagFile());
         ASSERT_TRUE (marker.made);
         dialogs::TestSeam seam;
+        seam.answer = [] (const dialogs::Question&) { return 1; };
+        auto main = start();
+        EXPECT_EQ (seam.questions.size(), 1u);
+        EXPECT_EQ (runningFlagProcesses (fileText (runningFlagFile())), std::vector<int> { (int) getpid() });
+    }
+    removeRecoveryFiles();
+
+    // A FIFO named as a copy is no copy.
+    {
+        TestFifo copy (killedCopy());
+        ASSERT_TRUE (copy.made);
+        dialogs::TestSeam seam;
         auto main = start();
         EXPECT_TRUE (seam.questions.empty());
-        EXPECT_EQ (runningFlagProcesses (fileText (runningFlagFile())), std::vector<int> { (int) getpid() });
+        EXPECT_TRUE (copy.stillAFifo());
     }
     removeRecoveryFiles();
 
     // So did a FIFO in place of the note: the copy comes back untitled.
     leaveKilledRun ("");
-    autosaveInfoFile().deleteFile();
-    TestFifo note (autosaveInfoFile());
+    copyNoteFile (killedCopy()).deleteFile();
+    TestFifo note (copyNoteFile (killedCopy()));
     ASSERT_TRUE (note.made);
     {
         dialogs::TestSeam seam;
