@@ -61,9 +61,7 @@ void AutosaveWriter::write (const juce::File& copyFile, const juce::File& noteFi
             if (! wanted() || gate->generation != launch.generation || ! file.moveIntoPlace())
                 return {};
 
-            state->copy = FileStamp::of (copyFile);
-            if (noteFile.replaceWithText (noteText, false, false, "\r\n"))
-                state->note = FileStamp::of (noteFile);
+            noteFile.replaceWithText (noteText, false, false, "\r\n");
         }
 
         file.settle();
@@ -75,18 +73,6 @@ void AutosaveWriter::stop()
 {
     const std::lock_guard<std::mutex> hold (state->lock);
     state->stopped = true;
-}
-
-FileStamp AutosaveWriter::copyWritten() const
-{
-    const std::lock_guard<std::mutex> hold (state->lock);
-    return state->copy;
-}
-
-FileStamp AutosaveWriter::noteWritten() const
-{
-    const std::lock_guard<std::mutex> hold (state->lock);
-    return state->note;
 }
 
 } // namespace vesk

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "base/JobLauncher.h"
-#include "ui/main/RecoveryFiles.h"
 
 #include <memory>
 #include <mutex>
@@ -38,11 +37,6 @@ public:
         of write() do nothing. */
     void stop();
 
-    /** The files as this writer last put them in place; a stamp that matches nothing
-        (size -1) when it has written none. */
-    FileStamp copyWritten() const;
-    FileStamp noteWritten() const;
-
     /** Writes whose job has not ended yet. */
     int running() const { return jobs.running(); }
 
@@ -53,7 +47,6 @@ private:
         mutable std::mutex lock;
         juce::uint64 newest = 0;   // the number of the newest copy taken
         bool stopped = false;
-        FileStamp copy, note;
     };
 
     Project& project;

@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <climits>
 #include <cstdlib>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <optional>
@@ -252,6 +254,30 @@ juce::String readRecoveryText (const juce::File& file)
     return text;
 }
 
+juce::String changeRunningFlag (const std::function<juce::String (const juce::String&)>& change)
+{
+    const auto folder = recoveryFolder();
+    folder.createDirectory();
+
+    // flock on the folder itself: the lock goes with the descriptor, however the process ends.
+    const int descriptor = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor >= 0)
+        while (::flock (descriptor, LOCK_EX) != 0 && errno == EINTR)
+            ;
+
+    const auto marker = runningFlagFile();
+    const auto text = readRecoveryText (marker);
+    const auto changed = change (text);
+    if (changed.isEmpty())
+        marker.deleteFile();
+    else
+        marker.replaceWithText (changed, false, false, "\r\n");
+
+    if (descriptor >= 0)
+        ::close (descriptor);
+    return text;
+}
+
 bool recoveryFileExists (const juce::File& file)
 {
     return isRegularFile (file);
@@ -289,18 +315,6 @@ juce::File restoredSessionFile (const juce::String& recordedPath)
         if (real == juce::File (system) || real.isAChildOf (juce::File (system)))
             return {};
     return file;
-}
-
-FileStamp FileStamp::of (const juce::File& file)
-{
-    if (! file.existsAsFile())
-        return {};
-    return { file.getLastModificationTime(), file.getSize() };
-}
-
-bool FileStamp::matches (const juce::File& file) const
-{
-    return size >= 0 && file.existsAsFile() && file.getLastModificationTime() == modified && file.getSize() == size;
 }
 
 } // namespace vesk

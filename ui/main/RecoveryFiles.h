@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <vector>
 
 namespace vesk
@@ -70,6 +71,12 @@ std::vector<int> runningFlagProcesses (const juce::String& text);
     absent, not a regular file (a FIFO is never opened) or larger than such a file can be. */
 juce::String readRecoveryText (const juce::File& file);
 
+/** Reads, changes and writes "running.flag" under a lock on the recovery folder that every
+    instance takes for it, so that instances starting or ending at the same moment keep each
+    other's lines. change gets the marker's text (empty when there is none) and gives the
+    new text; an empty one removes the marker. Returns the text it read. */
+juce::String changeRunningFlag (const std::function<juce::String (const juce::String&)>& change);
+
 /** Whether a recovery file is there to be taken: a regular file. */
 bool recoveryFileExists (const juce::File& file);
 
@@ -105,17 +112,5 @@ int currentProcessId();
 
 /** This process as the marker names it. */
 MarkedInstance currentInstance();
-
-/** What a file was like when this instance wrote or took it over: it deletes the file
-    at its clean exit only when the file is still the same. */
-struct FileStamp
-{
-    juce::Time modified;
-    juce::int64 size = -1;
-
-    static FileStamp of (const juce::File& file);
-    /** The file exists and was not written since the stamp was taken. */
-    bool matches (const juce::File& file) const;
-};
 
 } // namespace vesk

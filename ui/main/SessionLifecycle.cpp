@@ -34,11 +34,6 @@ void stopAtStart (AudioEngine& engine)
     engine.transport.locate (0);
 }
 
-bool writeRecoveryText (const juce::File& file, const juce::String& text)
-{
-    return file.replaceWithText (text, false, false, "\r\n");
-}
-
 /** The instances other than this one that the marker names and that still run. */
 std::vector<MarkedInstance> otherRunningInstances (const juce::String& markerText)
 {
@@ -280,14 +275,13 @@ void SessionLifecycle::checkRecovery()
 
     // The instances named that still run keep their mark; the others ended without a clean
     // exit, and their copies are offered.
-    const auto marker = runningFlagFile();
-    const auto markerText = readRecoveryText (marker);
-    auto orphans = orphanedCopies (markerText, self);
-
-    recoveryFolder().createDirectory();
-    auto running = otherRunningInstances (markerText);
-    running.push_back (self);
-    writeRecoveryText (marker, runningFlagText (juce::Time::getCurrentTime(), running));
+    std::vector<juce::File> orphans;
+    changeRunningFlag ([this, &orphans] (const juce::String& markerText) {
+        orphans = orphanedCopies (markerText, self);
+        auto running = otherRunningInstances (markerText);
+        running.push_back (self);
+        return runningFlagText (juce::Time::getCurrentTime(), running);
+    });
 
     offerCopies (std::move (orphans));
 }
@@ -372,15 +366,11 @@ void SessionLifecycle::clearRecoveryFiles()
     autosaver.stop();
 
     // Another instance that still runs keeps the marker, with its own line only.
-    const auto marker = runningFlagFile();
-    if (marker.existsAsFile())
-    {
-        const auto others = otherRunningInstances (readRecoveryText (marker));
-        if (others.empty())
-            marker.deleteFile();
-        else
-            writeRecoveryText (marker, runningFlagText (juce::Time::getCurrentTime(), others));
-    }
+    if (runningFlagFile().existsAsFile())
+        changeRunningFlag ([] (const juce::String& markerText) {
+            const auto others = otherRunningInstances (markerText);
+            return others.empty() ? juce::String() : runningFlagText (juce::Time::getCurrentTime(), others);
+        });
 
     // This instance's copies, then their notes.
     for (const auto* pattern : { "autosave-*.qlyx", "autosave-*.info" })

@@ -102,8 +102,6 @@ TEST (AutosaveWriter, WritesTheSessionOfItsMomentWhileEditsGoOn)
     EXPECT_TRUE (s.copyBytes() == expected) << "the copy is not what a save of its moment writes";
     EXPECT_EQ (s.noteFile.loadFileAsString(), s.folder.getChildFile ("Film/Film.qly").getFullPathName());
     EXPECT_EQ (s.leftovers(), 0);
-    EXPECT_TRUE (writer.copyWritten().matches (s.copyFile));
-    EXPECT_TRUE (writer.noteWritten().matches (s.noteFile));
 
     // The edits stay in the session, and the next copy holds them.
     EXPECT_TRUE (p.isModified());

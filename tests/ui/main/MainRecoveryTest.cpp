@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -509,6 +510,26 @@ TEST (RecoveryFiles, MarkerNamesTheRunningInstances)
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! processIsRunning ((int) child); }, 30000));
     waitpid (child, nullptr, 0);
     EXPECT_EQ (recoveryFolder(), juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config/VelmoraQuillory"));
+}
+
+// Instances that start or end at the same moment change the marker one after the other:
+// none loses a line another wrote.
+TEST (RecoveryFiles, MarkerChangesAtOnceKeepEachOthersLines)
+{
+    removeRecoveryFiles();
+    constexpr int writers = 4, lines = 50;
+    std::vector<std::thread> threads;
+    for (int w = 0; w < writers; ++w)
+        threads.emplace_back ([w] {
+            for (int n = 0; n < lines; ++n)
+                changeRunningFlag ([&] (const juce::String& text) { return text + "pid " + juce::String (w * 1000 + n) + "\r\n"; });
+        });
+    for (auto& t : threads)
+        t.join();
+
+    EXPECT_EQ (runningFlagProcesses (readRecoveryText (runningFlagFile())).size(), (size_t) (writers * lines));
+    EXPECT_FALSE (changeRunningFlag ([] (const juce::String&) { return juce::String(); }).isEmpty()) << "the text read is returned";
+    EXPECT_FALSE (runningFlagFile().exists()) << "an empty text leaves no marker";
 }
 
 // "Salva" writes where the restored session is named: only a session file may be named.
