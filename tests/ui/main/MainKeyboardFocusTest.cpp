@@ -3,7 +3,7 @@
 // key presses and clicks are sent through the display with xdotool, as a user's keyboard and
 // mouse make them. Space and Return must reach the window's commands at once after the
 // start, after a chooser closed and after a click on a button or box in any window; a
-// chooser takes a typed whole path at once.
+// chooser takes a typed whole path at once and Escape closes it from its name field.
 
 #include "fx/PluginHost.h"
 #include "model/Project.h"
@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -92,6 +93,14 @@ juce::FileChooserDialogBox* shownChooser()
         if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (desktop.getComponent (i)); box != nullptr && box->isShowing())
             return box;
     return nullptr;
+}
+
+/** True once a chooser is shown, active, with the keyboard focus in its name field. */
+bool nameFieldHasFocus()
+{
+    auto* focused = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent());
+    auto* chooser = shownChooser();
+    return focused != nullptr && chooser != nullptr && chooser->isParentOf (focused) && chooser->getPeer()->isFocused();
 }
 
 ChannelStrip* stripOf (juce::Component& root, int trackId)
@@ -186,11 +195,7 @@ TEST (KeyboardFocus, ChoosersTakeATypedPathAndGiveTheKeysBack)
         ASSERT_TRUE (runMessageLoopUntil ([] { return shownChooser() != nullptr; }, 10000)) << "no chooser opened";
 
         // Typed without a click: the name field has the focus when the chooser opens.
-        EXPECT_TRUE (runMessageLoopUntil ([&] {
-            auto* focused = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent());
-            auto* chooser = shownChooser();
-            return focused != nullptr && chooser != nullptr && chooser->isParentOf (focused) && chooser->getPeer()->isFocused();
-        }, 30000)) << "the name field never got the keyboard focus";
+        EXPECT_TRUE (runMessageLoopUntil (nameFieldHasFocus, 30000)) << "the name field never got the keyboard focus";
         ASSERT_TRUE (typeText (c.typed().getFullPathName()));
         const auto fieldText = [] {
             auto* field = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent());
@@ -260,6 +265,49 @@ TEST (KeyboardFocus, AClickedMuteKeepsNoKeys)
         EXPECT_FALSE (live->mute.load()) << "Return muted the track again";
         if (live->mute.load() && c.click())
             runMessageLoopUntil ([&] { return ! live->mute.load(); }, 10000);
+    }
+}
+
+// Escape while the chooser's name field has the focus, as it has when the chooser opens,
+// closes the chooser without a choice, and Space plays afterwards.
+TEST (KeyboardFocus, EscapeInTheNameFieldClosesTheChooser)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    const WindowManager windowManager;
+    ASSERT_TRUE (windowManager.isRunning()) << "openbox never took over the test display";
+    const JackServerSwitch noServer ("quillory-no-server");
+    dialogs::TestSeam seam;
+    seam.realChoosers = true;
+
+    AppWindow window;
+    ASSERT_TRUE (becameActive (window)) << "the window manager never activated the window";
+    auto& main = window.main();
+    auto& project = main.getProject();
+
+    struct Case
+    {
+        const char* name;
+        const char* keys;
+    };
+    const Case cases[] = { { "Importa audio", "ctrl+i" }, { "Salva con nome", "ctrl+shift+s" } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (pressKeys ({ c.keys }));
+        ASSERT_TRUE (runMessageLoopUntil ([] { return shownChooser() != nullptr; }, 10000)) << "no chooser opened";
+        ASSERT_TRUE (runMessageLoopUntil (nameFieldHasFocus, 30000)) << "the name field never got the keyboard focus";
+
+        ASSERT_TRUE (pressKeys ({ "Escape" }));
+        EXPECT_TRUE (runMessageLoopUntil ([] { return shownChooser() == nullptr; }, 10000)) << "Escape left the chooser open";
+        if (shownChooser() != nullptr)
+            shownChooser()->exitModalState (0);
+        const auto& tracks = project.session().tracks;
+        EXPECT_TRUE (project.file() == juce::File() && std::all_of (tracks.begin(), tracks.end(), [] (const auto& t) { return t.clips.empty(); }))
+            << "the cancelled chooser chose a file";
+
+        ASSERT_TRUE (becameActive (window));
+        EXPECT_TRUE (spacePlaysAndStops (main)) << "Space did nothing after the chooser closed";
     }
 }
 
