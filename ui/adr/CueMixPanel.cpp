@@ -3,7 +3,6 @@
 
 #include "base/Settings.h"
 #include "engine/AudioEngine.h"
-#include "ui/look/ClickFocus.h"
 #include "ui/look/Theme.h"
 
 #include <cmath>
@@ -92,7 +91,6 @@ CueMixPanel::CueMixPanel (AudioEngine& e)
     for (auto* slider : { &mixSlider, &beepSlider, &talkSlider })
         slider->onValueChange = apply;
     talkbackButton.onStateChange = [this] { updateTalkback(); };
-    theme::clicksKeepNoFocus (*this);
 
     startTimerHz (20);
 }

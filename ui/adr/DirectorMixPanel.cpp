@@ -3,7 +3,6 @@
 #include "engine/AudioEngine.h"
 #include "model/Project.h"
 #include "model/StripControl.h"
-#include "ui/look/ClickFocus.h"
 #include "ui/look/Theme.h"
 
 namespace vesk
@@ -70,7 +69,6 @@ DirectorMixPanel::DirectorMixPanel (Project& p, AudioEngine& e)
     addAndMakeVisible (mixSwitch);
     addAndMakeVisible (explanation);
     addAndMakeVisible (viewport);
-    theme::clicksKeepNoFocus (*this);
 
     rebuild();
     project.addChangeListener (this);

@@ -3,7 +3,6 @@
 #include "base/Settings.h"
 #include "engine/AudioEngine.h"
 #include "model/Project.h"
-#include "ui/look/ClickFocus.h"
 #include "ui/look/Theme.h"
 
 #include <algorithm>
@@ -20,7 +19,6 @@ ScriptComponent::ScriptComponent (Project& p, AudioEngine& e)
     largerButton.onClick = [this] { setTextSize (textSize + 6); };
     addAndMakeVisible (smallerButton);
     addAndMakeVisible (largerButton);
-    theme::clicksKeepNoFocus (*this);
     startTimerHz (25);
 }
 

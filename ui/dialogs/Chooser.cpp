@@ -96,10 +96,17 @@ private:
             goToFolder();
     }
 
-    /** While the name field shows several files chosen in the list it is read-only; typing
-        into it makes it a field again, for one file. */
+    /** Escape in the name field cancels, as it does elsewhere in the box: the field takes
+        the key before the cancel button's shortcut could see it. While the name field
+        shows several files chosen in the list it is read-only; typing into it makes it a
+        field again, for one file. */
     bool keyPressed (const juce::KeyPress& key, juce::Component*) override
     {
+        if (key == juce::KeyPress (juce::KeyPress::escapeKey))
+        {
+            dialog.exitModalState (0);
+            return true;
+        }
         if (! several || ! nameField->isReadOnly() || ! editsText (key))
             return false;
         nameField->setReadOnly (false);

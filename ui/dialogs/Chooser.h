@@ -20,8 +20,9 @@ struct FileRequest
 /** A file chooser on the screen: the desktop's own (zenity or kdialog) where there is one,
     else JUCE's file browser in a modal box, made to work from the keyboard: the name field
     holds the keyboard focus when the box opens, it takes typed text in every mode (also
-    where several files can be chosen from the list), and Return on a typed whole path of
-    a file confirms it at once instead of only going to its folder. Deleting the chooser
+    where several files can be chosen from the list), Return on a typed whole path of a
+    file confirms it at once instead of only going to its folder, and Escape in it cancels
+    the box as elsewhere in it. Deleting the chooser
     ends it without calling back. Message thread. */
 class Chooser
 {

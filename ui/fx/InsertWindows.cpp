@@ -10,8 +10,9 @@
 namespace vesk
 {
 
-InsertWindows::InsertWindows (PluginHost& h)
+InsertWindows::InsertWindows (PluginHost& h, juce::KeyListener* keys)
     : host (h),
+      commandKeys (keys),
       alive (std::make_shared<bool> (true))
 {
     host.setScreen (this);
@@ -119,6 +120,8 @@ void InsertWindows::openEditor (std::shared_ptr<TrackLive> strip, std::shared_pt
     };
 
     windows.push_back (std::make_unique<PluginWindow> (std::move (slot), title, std::move (onClose), std::move (setBypass)));
+    if (commandKeys != nullptr)
+        windows.back()->addKeyListener (commandKeys);
 }
 
 void InsertWindows::closeStaleWindows (const Session& session)

@@ -20,7 +20,10 @@ class PluginWindow;
 class InsertWindows : private PluginHost::Screen
 {
 public:
-    explicit InsertWindows (PluginHost& host);
+    /** commandKeys (may be null, must outlive this object) hears the keys of every editor
+        window that nothing inside it used: the main window's command keys, so that Space
+        plays and the shortcuts work there as in the main window. */
+    explicit InsertWindows (PluginHost& host, juce::KeyListener* commandKeys = nullptr);
     ~InsertWindows() override;
 
     /** Opens the add-effect dialog for the strip, centred on parent (may be null), and
@@ -47,6 +50,7 @@ private:
     void chooseType (const juce::StringArray& names, std::function<void (int)> chosen) override;
 
     PluginHost& host;
+    juce::KeyListener* const commandKeys;
     std::vector<std::unique_ptr<PluginWindow>> windows;
     std::shared_ptr<bool> alive;
     std::vector<juce::Component::SafePointer<juce::DialogWindow>> browserDialogs;   // the add-effect dialogs open

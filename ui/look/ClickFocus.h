@@ -5,10 +5,29 @@
 namespace vesk::theme
 {
 
-/** Lets the buttons, toggles and combo boxes inside root (root included) keep no keyboard
-    focus from a mouse click: the focus stays where it was, so a later Space or Return goes
-    to the window's commands instead of clicking the button or opening the box again.
-    Run it once a panel has made its controls. Message thread. */
-void clicksKeepNoFocus (juce::Component& root);
+/** The program's rule for the keyboard focus and the mouse: a click on a button, a toggle
+    or a combo box, in any window, leaves the keyboard focus where it was, so that a later
+    Space or Return goes to the window's commands instead of clicking the button again or
+    opening the box. Text fields (a TextEditor, an editable label, an editable box's text)
+    keep taking the focus from a click.
+
+    While the object lives it hears every mouse movement of the desktop and marks each
+    such control the pointer reaches, before it can be pressed (JUCE moves the focus on the
+    press itself); windows and panels made later follow without a call of their own. A
+    pointer that moves over a control while a modal box blocks it marks it as well.
+    Message thread. */
+class ClickFocus : private juce::MouseListener
+{
+public:
+    ClickFocus();
+    ~ClickFocus() override;
+
+private:
+    void mouseEnter (const juce::MouseEvent& e) override { mark (e.eventComponent); }
+    void mouseMove (const juce::MouseEvent& e) override { mark (e.eventComponent); }
+    static void mark (juce::Component* component);
+
+    JUCE_DECLARE_NON_COPYABLE (ClickFocus)
+};
 
 } // namespace vesk::theme

@@ -123,7 +123,7 @@ void MainComponent::openAudioDevice()
 void MainComponent::createModel()
 {
     pluginHost = std::make_unique<PluginHost> ([this] { return engine.sampleRate(); });
-    insertWindows = std::make_unique<InsertWindows> (*pluginHost);
+    insertWindows = std::make_unique<InsertWindows> (*pluginHost, commandManager.getKeyMappings());
     SessionListener& listener = *this;
     project = std::make_unique<Project> (formatManager, engine.sampleRate(),
                                          ProjectLinks { &listener, &engine.transport, &projectRenderer() });

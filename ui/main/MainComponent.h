@@ -2,6 +2,7 @@
 
 #include "engine/AudioEngine.h"
 #include "model/ProjectLinks.h"
+#include "ui/look/ClickFocus.h"
 #include "ui/main/BoothWindow.h"
 #include "ui/main/CharacterKeys.h"
 #include "ui/main/CheckActions.h"
@@ -230,6 +231,7 @@ private:
     CharacterKeys characterKeys { commandManager };
     QuietKeys quietKeys { commandManager };
     KeyboardHome keyboardHome { *this };
+    theme::ClickFocus clickFocus;   // a clicked button or box in any window keeps no keyboard focus
     juce::AudioFormatManager formatManager;
     AudioEngine engine;
     std::unique_ptr<PluginHost> pluginHost;

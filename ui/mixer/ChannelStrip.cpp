@@ -3,7 +3,6 @@
 #include "fx/PluginHost.h"
 #include "model/Project.h"
 #include "ui/fx/InsertWindows.h"
-#include "ui/look/ClickFocus.h"
 #include "ui/look/Theme.h"
 
 #include <cmath>
@@ -134,7 +133,6 @@ ChannelStrip::ChannelStrip (Project& projectIn, PluginHost& hostIn, InsertWindow
 
     installHandlers();
     updateFromTrack();
-    theme::clicksKeepNoFocus (*this);
 }
 
 ChannelStrip::~ChannelStrip() = default;

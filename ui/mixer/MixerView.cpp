@@ -2,7 +2,6 @@
 
 #include "model/Automation.h"
 #include "model/Project.h"
-#include "ui/look/ClickFocus.h"
 #include "ui/look/Theme.h"
 #include "ui/mixer/MixerStripWidth.h"
 
@@ -56,7 +55,6 @@ MixerView::MixerView (Project& projectIn, PluginHost& hostIn, InsertWindows& win
     project.addChangeListener (this);
     rebuild();
     changeListenerCallback (&project);   // names, colours and controls of the strips just made
-    theme::clicksKeepNoFocus (*this);   // the track strips see to their own
 }
 
 MixerView::~MixerView()

@@ -2,7 +2,6 @@
 #include "base/Plural.h"
 
 #include "model/Project.h"
-#include "ui/look/ClickFocus.h"
 #include "ui/look/Theme.h"
 
 #include <cmath>
@@ -52,7 +51,6 @@ InfoLinePanel::InfoLinePanel (Project& p) : project (p)
     invert.onClick = [this] { commit (invertToggle); };
     addAndMakeVisible (mute);
     addAndMakeVisible (invert);
-    theme::clicksKeepNoFocus (*this);
 
     project.addChangeListener (this);
     refresh();

@@ -1,27 +1,35 @@
 // Where the keys go in the main window as the program opens it (a document window with the
-// system's title bar and the menu bar) under a window manager: key presses and clicks are
-// sent through the display with xdotool, as a user's keyboard and mouse make them. Space and
-// Return must reach the window's commands at once after the start, after a chooser closed
-// and after a click on a track's buttons; a chooser takes a typed whole path at once.
+// system's title bar and the menu bar) and in its floating windows under a window manager:
+// key presses and clicks are sent through the display with xdotool, as a user's keyboard and
+// mouse make them. Space and Return must reach the window's commands at once after the
+// start, after a chooser closed and after a click on a button or box in any window; a
+// chooser takes a typed whole path at once and Escape closes it from its name field.
 
+#include "fx/PluginHost.h"
 #include "model/Project.h"
+#include "support/AdrPanelParts.h"
 #include "support/ChannelStripParts.h"
 #include "support/DisplayInput.h"
 #include "support/MainStart.h"
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
+#include "support/PluginWindows.h"
 #include "support/SecondCardFixtures.h"
 #include "support/TestEnvironment.h"
 #include "support/WindowManager.h"
 #include "ui/dialogs/Dialogs.h"
+#include "ui/fx/BuiltinEditor.h"
+#include "ui/fx/InsertWindows.h"
 #include "ui/main/MainComponent.h"
 #include "ui/mixer/ChannelStrip.h"
 #include "ui/timeline/TimelineView.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <vector>
 
 using namespace vesk;
 using namespace vesk::test;
@@ -85,6 +93,14 @@ juce::FileChooserDialogBox* shownChooser()
         if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (desktop.getComponent (i)); box != nullptr && box->isShowing())
             return box;
     return nullptr;
+}
+
+/** True once a chooser is shown, active, with the keyboard focus in its name field. */
+bool nameFieldHasFocus()
+{
+    auto* focused = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent());
+    auto* chooser = shownChooser();
+    return focused != nullptr && chooser != nullptr && chooser->isParentOf (focused) && chooser->getPeer()->isFocused();
 }
 
 ChannelStrip* stripOf (juce::Component& root, int trackId)
@@ -179,11 +195,7 @@ TEST (KeyboardFocus, ChoosersTakeATypedPathAndGiveTheKeysBack)
         ASSERT_TRUE (runMessageLoopUntil ([] { return shownChooser() != nullptr; }, 10000)) << "no chooser opened";
 
         // Typed without a click: the name field has the focus when the chooser opens.
-        EXPECT_TRUE (runMessageLoopUntil ([&] {
-            auto* focused = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent());
-            auto* chooser = shownChooser();
-            return focused != nullptr && chooser != nullptr && chooser->isParentOf (focused) && chooser->getPeer()->isFocused();
-        }, 30000)) << "the name field never got the keyboard focus";
+        EXPECT_TRUE (runMessageLoopUntil (nameFieldHasFocus, 30000)) << "the name field never got the keyboard focus";
         ASSERT_TRUE (typeText (c.typed().getFullPathName()));
         const auto fieldText = [] {
             auto* field = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent());
@@ -254,4 +266,154 @@ TEST (KeyboardFocus, AClickedMuteKeepsNoKeys)
         if (live->mute.load() && c.click())
             runMessageLoopUntil ([&] { return ! live->mute.load(); }, 10000);
     }
+}
+
+// Escape while the chooser's name field has the focus, as it has when the chooser opens,
+// closes the chooser without a choice, and Space plays afterwards.
+TEST (KeyboardFocus, EscapeInTheNameFieldClosesTheChooser)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    const WindowManager windowManager;
+    ASSERT_TRUE (windowManager.isRunning()) << "openbox never took over the test display";
+    const JackServerSwitch noServer ("quillory-no-server");
+    dialogs::TestSeam seam;
+    seam.realChoosers = true;
+
+    AppWindow window;
+    ASSERT_TRUE (becameActive (window)) << "the window manager never activated the window";
+    auto& main = window.main();
+    auto& project = main.getProject();
+
+    struct Case
+    {
+        const char* name;
+        const char* keys;
+    };
+    const Case cases[] = { { "Importa audio", "ctrl+i" }, { "Salva con nome", "ctrl+shift+s" } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (pressKeys ({ c.keys }));
+        ASSERT_TRUE (runMessageLoopUntil ([] { return shownChooser() != nullptr; }, 10000)) << "no chooser opened";
+        ASSERT_TRUE (runMessageLoopUntil (nameFieldHasFocus, 30000)) << "the name field never got the keyboard focus";
+
+        ASSERT_TRUE (pressKeys ({ "Escape" }));
+        EXPECT_TRUE (runMessageLoopUntil ([] { return shownChooser() == nullptr; }, 10000)) << "Escape left the chooser open";
+        if (shownChooser() != nullptr)
+            shownChooser()->exitModalState (0);
+        const auto& tracks = project.session().tracks;
+        EXPECT_TRUE (project.file() == juce::File() && std::all_of (tracks.begin(), tracks.end(), [] (const auto& t) { return t.clips.empty(); }))
+            << "the cancelled chooser chose a file";
+
+        ASSERT_TRUE (becameActive (window));
+        EXPECT_TRUE (spacePlaysAndStops (main)) << "Space did nothing after the chooser closed";
+    }
+}
+
+// In the ZEV window a click on "CUE >", "< CUE" or the character filter leaves the keyboard
+// focus where it was: Return after it opens no box and moves to no cue, and Space plays as in
+// the main window. A text field still takes the focus from a click.
+TEST (KeyboardFocus, AClickInTheAdrWindowLeavesTheKeysToTheCommands)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    const WindowManager windowManager;
+    ASSERT_TRUE (windowManager.isRunning()) << "openbox never took over the test display";
+    const JackServerSwitch noServer ("quillory-no-server");
+    dialogs::TestSeam seam;
+
+    AppWindow window;
+    ASSERT_TRUE (becameActive (window)) << "the window manager never activated the window";
+    auto& main = window.main();
+    auto& project = main.getProject();
+    std::vector<int> cues;
+    for (int n = 1; n <= 3; ++n)
+    {
+        AdrCue cue;
+        cue.number = n;
+        cue.in = n * 96000;
+        cue.out = cue.in + 48000;
+        cue.character = n == 2 ? "MARIO" : "LUCIA";
+        cues.push_back (project.cues().addCue (cue));
+    }
+    project.selector().setCurrentCue (cues[1]);
+
+    main.showAdrWindow();
+    auto* adrWindow = main.getToolWindows().adr.get();
+    ASSERT_NE (adrWindow, nullptr);
+    ASSERT_TRUE (becameActive (*adrWindow)) << "the window manager never activated the ZEV window";
+    AdrPanelParts panel (*main.getToolWindows().adrPanel());
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return panel.nextButton.isShowing() && panel.characterBox.getNumItems() > 1; }, 10000));
+
+    const auto current = [&project] { return project.selection().currentCue; };
+    struct Case
+    {
+        const char* name;
+        juce::Component& control;
+        std::function<bool()> clicked;
+    };
+    const Case cases[] = {
+        { "CUE >", panel.nextButton, [&] { return current() == cues[2]; } },
+        { "< CUE", panel.previousButton, [&] { return current() == cues[1]; } },
+        { "character filter", panel.characterBox, [&] { return panel.characterBox.isPopupActive(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (clickOn (c.control));
+        ASSERT_TRUE (runMessageLoopUntil (c.clicked, 10000)) << "the click did nothing";
+        if (panel.characterBox.isPopupActive())
+        {
+            ASSERT_TRUE (pressKeys ({ "Escape" }));
+            ASSERT_TRUE (runMessageLoopUntil ([&] { return ! panel.characterBox.isPopupActive(); }, 10000)) << "the box stayed open";
+        }
+
+        const auto cue = current();
+        ASSERT_TRUE (pressKeys ({ "Return" }));
+        EXPECT_TRUE (spacePlaysAndStops (main)) << "Space did nothing after the click";
+        EXPECT_FALSE (panel.characterBox.isPopupActive()) << "Return opened the character filter";
+        EXPECT_EQ (current(), cue) << "Return moved to another cue";
+        if (panel.characterBox.isPopupActive())
+        {
+            juce::PopupMenu::dismissAllActiveMenus();
+            runMessageLoopUntil ([&] { return ! panel.characterBox.isPopupActive(); }, 10000);
+        }
+    }
+
+    ASSERT_TRUE (clickOn (panel.notesEditor));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return panel.notesEditor.hasKeyboardFocus (false); }, 10000))
+        << "a click on the cue's notes did not give them the focus";
+}
+
+// A click on BYPASS in a built-in effect's editor (the De-esser on the master) bypasses the
+// effect and leaves the keyboard focus where it was: Return after it does not switch BYPASS
+// off again, and Space plays as in the main window.
+TEST (KeyboardFocus, AClickOnAnEffectsBypassLeavesTheKeysToTheCommands)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    const WindowManager windowManager;
+    ASSERT_TRUE (windowManager.isRunning()) << "openbox never took over the test display";
+    const JackServerSwitch noServer ("quillory-no-server");
+    dialogs::TestSeam seam;
+
+    AppWindow window;
+    ASSERT_TRUE (becameActive (window)) << "the window manager never activated the window";
+    auto& main = window.main();
+    const auto master = main.getProject().session().master;
+    main.getPluginHost().addBuiltin (master, BuiltinFx::Kind::deesser);
+    ASSERT_TRUE (master->chain != nullptr && ! master->chain->slots.empty());
+    const auto slot = master->chain->slots.back();
+    main.getInsertWindows().openEditor (master, slot, "Master");
+    ASSERT_EQ (openPluginWindows().size(), 1u);
+    auto& editorWindow = *openPluginWindows().front();
+    ASSERT_TRUE (becameActive (editorWindow)) << "the window manager never activated the effect's window";
+    auto* editor = dynamic_cast<BuiltinEditor*> (editorWindow.getContentComponent());
+    ASSERT_NE (editor, nullptr);
+
+    ASSERT_TRUE (clickOn (editor->bypassButton));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return slot->bypass.load(); }, 10000)) << "the click did not bypass the effect";
+    ASSERT_TRUE (pressKeys ({ "Return" }));
+    EXPECT_TRUE (spacePlaysAndStops (main)) << "Space did nothing in the effect's window";
+    EXPECT_TRUE (slot->bypass.load()) << "Return switched BYPASS off again";
 }
