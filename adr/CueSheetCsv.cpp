@@ -27,7 +27,7 @@ juce::String cueSheetCsv (const Project& project)
     for (auto& cue : session.adrCues)
     {
         int rating = 0, rejected = 0;
-        const auto takes = project.cues().takesForCue (cue.id);
+        const auto takes = project.cues().takes (cue.id);
         for (auto& take : takes)
         {
             if (cue.activeTake != 0 && take.take == cue.activeTake)

@@ -103,6 +103,9 @@ public:
         parser reads each half of a pair as a character of its own. In text order. */
     std::vector<Patch> patches;
 
+    /** Why run() refused the text: a bound, or else what the parser would not read. */
+    JsonRefusal refusal = JsonRefusal::malformed;
+
 private:
     juce::juce_wchar read()
     {
@@ -122,7 +125,10 @@ private:
     {
         stack.push_back ((char) bracket);
         keys.push_back (0);
-        return (int) stack.size() <= maxJsonNesting;
+        if ((int) stack.size() <= maxJsonNesting)
+            return true;
+        refusal = JsonRefusal::tooDeep;
+        return false;
     }
 
     void close (bool& expectingItem)
@@ -137,7 +143,13 @@ private:
     bool countKey (size_t nameFrom)
     {
         names.insert (std::string_view (start.getAddress() + nameFrom, offset() - 1 - nameFrom));
-        return ++keys.back() <= maxJsonKeys && names.size() <= (size_t) maxJsonNames;
+        if (++keys.back() > maxJsonKeys)
+            refusal = JsonRefusal::tooManyKeys;
+        else if (names.size() > (size_t) maxJsonNames)
+            refusal = JsonRefusal::tooManyNames;
+        else
+            return true;
+        return false;
     }
 
     // One value, after the whitespace before it. An array or object is only opened here;
@@ -283,15 +295,21 @@ private:
 };
 } // namespace
 
-juce::var parseBoundedJson (const juce::String& text)
+namespace
+{
+juce::var parseWalked (const juce::String& text, JsonRefusal& refusal)
 {
     // The parser, like the walk, would step past the end of a broken last character.
+    refusal = JsonRefusal::malformed;
     if (! isWholeUtf8 (text.toRawUTF8()))
         return {};
 
     JsonWalk walk (text);
     if (! walk.run())
+    {
+        refusal = walk.refusal;
         return {};
+    }
 
     if (walk.patches.empty())
         return juce::JSON::parse (text);
@@ -309,6 +327,16 @@ juce::var parseBoundedJson (const juce::String& text)
     }
     patched.append (raw + from, size - from);
     return juce::JSON::parse (juce::String::fromUTF8 (patched.data(), (int) patched.size()));
+}
+} // namespace
+
+juce::var parseBoundedJson (const juce::String& text, JsonRefusal* refusal)
+{
+    JsonRefusal why = JsonRefusal::malformed;
+    auto value = parseWalked (text, why);
+    if (refusal != nullptr)
+        *refusal = value.isVoid() ? why : JsonRefusal::none;
+    return value;
 }
 
 } // namespace vesk

@@ -25,8 +25,18 @@ namespace vesk
     - an escaped surrogate pair, as JSON writers (JUCE's too) spell a character beyond
       U+FFFF, is read as that one character; the parser alone reads its halves as two.
 
-    Returns a void var for text that is refused or does not parse. Any thread. */
-juce::var parseBoundedJson (const juce::String& text);
+    Returns a void var for text that is refused or does not parse; refusal, when given, says
+    which (none for a value that parsed). Any thread. */
+enum class JsonRefusal
+{
+    none,
+    malformed,      // not whole UTF-8, or not JSON the parser reads
+    tooDeep,        // nesting deeper than maxJsonNesting
+    tooManyKeys,    // an object of more than maxJsonKeys keys
+    tooManyNames    // more than maxJsonNames different names
+};
+
+juce::var parseBoundedJson (const juce::String& text, JsonRefusal* refusal = nullptr);
 
 /** Session files nest seven levels deep, palettes two; this leaves ample room for hand-made ones. */
 inline constexpr int maxJsonNesting = 256;

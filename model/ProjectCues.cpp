@@ -76,10 +76,10 @@ static void activateTake (Session& current, AdrCue& cue, int take)
 }
 
 // The take that best replaces one given up: highest rating, then the higher take number.
-static int bestRemainingTake (const std::vector<ProjectCues::TakeInfo>& rows, int givenUp)
+static int bestRemainingTake (const std::vector<ProjectCues::Take>& takes, int givenUp)
 {
     int best = 0, bestRating = -1;
-    for (auto& r : rows)
+    for (auto& r : takes)
     {
         if (r.rejected || r.take == givenUp)
             continue;
@@ -266,17 +266,24 @@ const AdrCue* ProjectCues::findCue (int id) const
 }
 
 //==============================================================================
+std::vector<ProjectCues::Take> ProjectCues::takes (int cueId) const
+{
+    std::vector<Take> result;
+    for (auto& row : takesForCue (cueId))
+    {
+        // The rows come in ascending take number: a take's pieces follow each other.
+        if (result.empty() || result.back().take != row.take)
+            result.push_back ({ row.take, row.rating, row.rejected, row.active });
+        auto& take = result.back();
+        take.rating = std::max (take.rating, row.rating);
+        take.rejected = take.rejected && row.rejected;
+    }
+    return result;
+}
+
 int ProjectCues::countTakes (int cueId) const
 {
-    if (cueId == 0)
-        return 0;
-
-    int count = 0;
-    for (auto& track : context.session.tracks)
-        for (auto& clip : track.clips)
-            if (clip.cueId == cueId)
-                ++count;
-    return count;
+    return (int) takes (cueId).size();
 }
 
 int ProjectCues::nextTakeNumber (int cueId) const
@@ -321,9 +328,8 @@ int ProjectCues::countUndecidedCues() const
     int count = 0;
     for (auto& cue : context.session.adrCues)
     {
-        const auto rows = takesForCue (cue.id);
-        const auto open = std::count_if (rows.begin(), rows.end(), [] (const TakeInfo& r) { return ! r.rejected; });
-        if (open > 1)
+        const auto cueTakes = takes (cue.id);
+        if (std::count_if (cueTakes.begin(), cueTakes.end(), [] (const Take& t) { return ! t.rejected; }) > 1)
             ++count;
     }
     return count;
@@ -367,7 +373,7 @@ void ProjectCues::deleteTake (int cueId, int take)
     auto& cue = *findCue (cueId);
     if (cue.activeTake == take)
     {
-        cue.activeTake = bestRemainingTake (takesForCue (cueId), take);
+        cue.activeTake = bestRemainingTake (takes (cueId), take);
         applyPlayingTake (context.session, cue);
         if (cue.activeTake == 0 && cue.status == CueStatus::Recorded)
             cue.status = CueStatus::ToRecord;
@@ -408,7 +414,7 @@ void ProjectCues::setTakeRejected (int cueId, int take, bool rejected)
     auto& cue = *findCue (cueId);
     if (rejected && cue.activeTake == take)
     {
-        cue.activeTake = bestRemainingTake (takesForCue (cueId), take);
+        cue.activeTake = bestRemainingTake (takes (cueId), take);
         applyPlayingTake (context.session, cue);
         if (cue.activeTake == 0 && cue.status == CueStatus::Recorded)
             cue.status = CueStatus::ToRecord;

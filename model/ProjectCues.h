@@ -9,12 +9,13 @@ namespace vesk
 {
 
 /** The ZEV cues of a project's session with their takes and recordings, reached as
-    project.cues(). A take is a clip whose cueId names a cue and whose takeNo is 1 or more;
-    the takes of a cue may lie on any track. Each change is one undo step of the project.
-    Message thread. */
+    project.cues(). A take of a cue is the set of its clips that share a take number: a
+    split, a comp or a phrase alignment cuts a take into pieces and it stays one take. Its
+    clips may lie on any track. Each change is one undo step of the project. Message thread. */
 class ProjectCues
 {
 public:
+    /** One clip of a cue's takes (a take cut into pieces has a row for each). */
     struct TakeInfo
     {
         int take = 0;
@@ -23,6 +24,15 @@ public:
         bool rejected = false;
         bool active = false;
         double seconds = 0.0;
+    };
+
+    /** One take of a cue, however many clips it was cut into. */
+    struct Take
+    {
+        int take = 0;
+        int rating = 0;         // the highest of its clips'
+        bool rejected = false;  // every clip of it rejected: nothing of it plays
+        bool active = false;
     };
 
     int addCue (const AdrCue& cue);
@@ -39,10 +49,16 @@ public:
     /** Puts the cues back in order of in point after a drag moved one in place: no undo
         step, nothing published (the gesture ends the edit). */
     void sortCues();
+    /** The cue's takes in ascending take number, each once: what every count of takes
+        reads. Empty for cue id 0. */
+    std::vector<Take> takes (int cueId) const;
+    /** The number of the cue's takes (not of their clips); 0 for cue id 0. */
     int countTakes (int cueId) const;
     int nextTakeNumber (int cueId) const;
+    /** One row per clip of the cue's takes, in ascending take number: for what acts on clips. */
     std::vector<TakeInfo> takesForCue (int cueId) const;
     std::vector<juce::int64> takeClipIds (int cueId) const;
+    /** The number of cues with more than one take that is not rejected. */
     int countUndecidedCues() const;
     void setActiveTake (int cueId, int take);
     void setTakeApproved (int cueId, int take, bool approve);
@@ -50,6 +66,8 @@ public:
     void setTakeRating (int cueId, int take, int rating);
     void setTakeRejected (int cueId, int take, bool rejected);
     void keepTake (int cueId, int take);
+    /** Removes the rejected clips of the cue's takes (of every cue for 0); returns how
+        many clips went. */
     int deleteRejectedTakes (int cueId);
 
     /** The id of the track named after the cue's character (ignoring case), or -1. */

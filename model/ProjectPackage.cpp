@@ -101,8 +101,8 @@ constexpr int maxEntryFolders = 64;
 // symbolic link, no absolute path, no ".." or "~" (JUCE would recreate links, and stops only
 // at the failing entry), at most maxEntryFolders folders deep and no path longer than the
 // system opens (its folders would be made before its file fails). Adds up the sizes the
-// entries declare.
-bool entriesStayInside (const juce::ZipFile& zip, const juce::File& folder, juce::int64& declared)
+// entries declare. Empty when all is well, else the refusal.
+juce::String entriesStayInside (const juce::ZipFile& zip, const juce::File& folder, juce::int64& declared)
 {
     const auto folderBytes = folder.getFullPathName().getNumBytesAsUTF8();
     std::set<juce::String> names;
@@ -112,15 +112,19 @@ bool entriesStayInside (const juce::ZipFile& zip, const juce::File& folder, juce
         const auto* entry = zip.getEntry (i);
         juce::StringArray parts;
         bool isFolder = false;
-        if (entry == nullptr || entry->isSymbolicLink || ! entryParts (entry->filename, parts, isFolder)
-            || parts.size() - (isFolder ? 0 : 1) > maxEntryFolders)
-            return false;
+        if (entry == nullptr || entry->isSymbolicLink || ! entryParts (entry->filename, parts, isFolder))
+            return TRANS ("L'archivio e' vuoto o non e' valido.");
+        static_assert (maxEntryFolders == 64, "the refusal names the bound");
+        if (parts.size() - (isFolder ? 0 : 1) > maxEntryFolders)
+            return TRANS ("L'archivio contiene un percorso troppo profondo (piu' di 64 cartelle): non l'ho estratto.");
         const auto name = parts.joinIntoString ("/");
-        if (folderBytes + 1 + name.getNumBytesAsUTF8() >= PATH_MAX || ! names.insert (name).second)
-            return false;
+        if (folderBytes + 1 + name.getNumBytesAsUTF8() >= PATH_MAX)
+            return TRANS ("L'archivio contiene un percorso troppo lungo per la cartella in cui si estrae: non l'ho estratto.");
+        if (! names.insert (name).second)
+            return TRANS ("L'archivio e' vuoto o non e' valido.");
         declared += entry->uncompressedSize;
     }
-    return true;
+    return {};
 }
 
 juce::int64 freeSpaceFor (juce::File folder)
@@ -240,9 +244,11 @@ int centralDirectoryHeaders (const juce::File& archive)
 // Everything a refusal says before anything is written, or empty.
 juce::String checkArchive (const juce::File& archive, juce::ZipFile& zip, const juce::File& folder)
 {
-    juce::int64 declared = 0;
-    if (zip.getNumEntries() == 0 || ! entriesStayInside (zip, folder, declared))
+    if (zip.getNumEntries() == 0)
         return TRANS ("L'archivio e' vuoto o non e' valido.");
+    juce::int64 declared = 0;
+    if (const auto refusal = entriesStayInside (zip, folder, declared); refusal.isNotEmpty())
+        return refusal;
     if (const auto headers = centralDirectoryHeaders (archive); headers > zip.getNumEntries())
         return headers > 65535 ? TRANS ("L'archivio contiene piu' di 65.535 file: non l'ho estratto.")
                                : TRANS ("L'archivio e' vuoto o non e' valido.");

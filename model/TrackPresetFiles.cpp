@@ -6,6 +6,7 @@
 #include "base/Settings.h"
 #include "model/Project.h"
 #include "model/SessionFile.h"
+#include "model/VarFields.h"
 
 namespace vesk::trackpresets
 {
@@ -14,7 +15,7 @@ namespace
 {
 // A preset holds one track's strip with its inserts' saved states, which plug-ins can make
 // large; a session file carries whole tracks the same way.
-constexpr juce::int64 maxPresetBytes = 64 * 1024 * 1024;
+constexpr juce::int64 maxPresetBytes = 64 * 1024 * 1024;   // named in read's refusal
 } // namespace
 
 juce::File folder()
@@ -47,12 +48,40 @@ juce::String write (const Project& project, int trackId, const juce::String& nam
     return {};
 }
 
-juce::var read (const juce::File& file)
+juce::String read (const juce::File& file, juce::var& preset)
 {
-    juce::String text;
-    if (readRegularText (file, maxPresetBytes, text) != FileRead::ok)
+    preset = juce::var();
+    juce::String text, why;
+    switch (readRegularText (file, maxPresetBytes, text))
+    {
+        case FileRead::ok:          break;
+        case FileRead::missing:     why = TRANS ("il file non c'e' piu'."); break;
+        case FileRead::notRegular:  why = TRANS ("non e' un file normale."); break;
+        case FileRead::tooLarge:    why = TRANS ("il file e' troppo grande per essere un preset (oltre 64 MB)."); break;
+        case FileRead::failed:      why = TRANS ("il file non si puo' aprire."); break;
+    }
+
+    if (why.isEmpty())
+    {
+        auto refusal = JsonRefusal::none;
+        preset = parseBoundedJson (text, &refusal);
+        static_assert (maxJsonNesting == 256 && maxJsonKeys == 1000 && maxJsonNames == 10000, "the texts below name the bounds");
+        switch (refusal)
+        {
+            case JsonRefusal::none:          break;
+            case JsonRefusal::malformed:     why = TRANS ("il testo non e' JSON valido."); break;
+            case JsonRefusal::tooDeep:       why = TRANS ("il testo annida piu' di 256 livelli."); break;
+            case JsonRefusal::tooManyKeys:   why = TRANS ("un oggetto del testo ha piu' di 1000 chiavi."); break;
+            case JsonRefusal::tooManyNames:  why = TRANS ("il testo ha piu' di 10000 nomi diversi."); break;
+        }
+        if (why.isEmpty() && ! isObjectValue (preset))
+            why = TRANS ("il file non contiene un preset di traccia.");
+    }
+
+    if (why.isEmpty())
         return {};
-    return parseBoundedJson (text);
+    preset = juce::var();
+    return TRANS ("Impossibile leggere il preset di traccia \"") + file.getFileNameWithoutExtension() + "\": " + why;
 }
 
 } // namespace vesk::trackpresets

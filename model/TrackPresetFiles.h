@@ -28,9 +28,11 @@ namespace trackpresets
     juce::String write (const Project& project, int trackId, const juce::String& name,
                         const juce::File& presetFolder = folder());
 
-    /** The object a preset file holds; void when the file is gone, is no regular file, is
-        larger than a preset can be (64 MB) or is not JSON that parses within bounds. */
-    juce::var read (const juce::File& file);
+    /** Reads the object a preset file holds into preset. Empty on success, else the Italian
+        text that names the preset and says why it cannot be read: the file is gone, is no
+        regular file, is larger than a preset can be (64 MB), is not JSON that parses
+        within bounds, or holds no object; preset is then void. */
+    juce::String read (const juce::File& file, juce::var& preset);
 }
 
 } // namespace vesk

@@ -116,3 +116,37 @@ TEST (CueSheetCsv, TimeCodeFollowsTheSessionFormatAndStart)
     ASSERT_EQ (rows.size(), 2);
     EXPECT_EQ (rows[1], "1|Da registrare|ANNA|||01:00:00;00|01:01:01;00|61.00|0|0|0|0||");
 }
+
+// A take split or comped into pieces is one take in "Take totali" and "Take scartati".
+TEST (CueSheetCsv, ATakeCutIntoPiecesCountsOnce)
+{
+    test::PublishingProject fixture;
+    auto& p = *fixture.project;
+    auto c = test::cueAt (4, 10.0, 12.0, "Anna");
+    c.status = CueStatus::Recorded;
+    c.activeTake = 1;
+    const auto cueId = p.cues().addCue (c);
+
+    // Take 1 (active, rated 3) on track 0, take 2 (rejected) on track 1, both 10 s to 11 s.
+    auto asset = test::makeAsset ("take", 48000);
+    for (int take : { 1, 2 })
+    {
+        auto clip = test::makeClip (fieldsOf (p).nextClipId++, asset, 10 * 48000, 48000);
+        clip.cueId = cueId;
+        clip.takeNo = take;
+        clip.rating = take == 1 ? 3 : 0;
+        clip.rejected = take == 2;
+        clip.muted = take == 2;
+        fieldsOf (p).session.tracks[(size_t) take - 1].clips.push_back (clip);
+    }
+    const auto clipOf = [&] (int take) { return p.session().tracks[(size_t) take - 1].clips.front().id; };
+
+    // Take 1 split in two, take 2 comped over its middle (three pieces).
+    ASSERT_NE (p.clips().splitClip (clipOf (1), 10 * 48000 + 24000), 0);
+    p.timeEdits().compRange (p.session().tracks[1].id, clipOf (2), 10 * 48000 + 12000, 10 * 48000 + 24000);
+    ASSERT_EQ (p.cues().takesForCue (cueId).size(), 5u);
+
+    const auto rows = readWithPython (cueSheetCsv (p));
+    ASSERT_EQ (rows.size(), 2);
+    EXPECT_EQ (rows[1], "4|Registrato|Anna|||00:00:10:00|00:00:12:00|2.00|1|3|2|1||");
+}

@@ -144,6 +144,52 @@ TEST (SessionCheck, TracksCuesAndMissingFilesInSeverityThenRuleOrder)
     EXPECT_FALSE (after.joinIntoString ("|").contains ("Mirel"));
 }
 
+// A take split or comped into pieces is one take: a cue whose one open take was cut is
+// decided, and only the cue with two open takes counts as undecided.
+TEST (SessionCheck, ATakeCutIntoPiecesIsOneTakeForTheUndecidedCues)
+{
+    CheckSession s;
+    auto& p = s.p;
+    const int track = s.trackWithClip ("Voce", 1, 1);
+
+    // Each cue at its number in seconds; every take 0.1 s from its in point.
+    const auto take = [&] (int cueId, int takeNo, bool rejected) {
+        const auto* cue = p.cues().findCue (cueId);
+        auto clip = test::makeClip (fieldsOf (p).nextClipId++, s.asset, cue->in, 4800);
+        clip.cueId = cueId;
+        clip.takeNo = takeNo;
+        clip.rejected = rejected;
+        writableTrack (p, track)->clips.push_back (clip);
+        return clip.id;
+    };
+    const int split = s.cue (1, CueStatus::Recorded);
+    const int comped = s.cue (2, CueStatus::Recorded);
+    const int rejectedSplit = s.cue (3, CueStatus::Recorded);
+    for (const int id : { split, comped, rejectedSplit })
+        p.cues().editCue (id, [] (AdrCue& c) { c.activeTake = 1; });
+
+    // Cue 1: its one take split in two.
+    ASSERT_NE (p.clips().splitClip (take (split, 1, false), 48000 + 2400), 0);
+    // Cue 2: take 1 comped over its middle, which cuts take 2 below it as well: two open takes.
+    const auto compedTake = take (comped, 1, false);
+    take (comped, 2, false);
+    p.timeEdits().compRange (track, compedTake, 2 * 48000 + 1200, 2 * 48000 + 2400);
+    // Cue 3: take 1 open and split, take 2 rejected and split.
+    ASSERT_NE (p.clips().splitClip (take (rejectedSplit, 1, false), 3 * 48000 + 2400), 0);
+    ASSERT_NE (p.clips().splitClip (take (rejectedSplit, 2, true), 3 * 48000 + 2400), 0);
+    ASSERT_EQ (p.cues().takesForCue (split).size() + p.cues().takesForCue (comped).size()
+                   + p.cues().takesForCue (rejectedSplit).size(), 2u + 6u + 4u);
+
+    const auto texts = textsOf (check::run (p));
+    const juce::StringArray undecided { "1 1 cue ha piu' di un take: scegli il migliore e scarta gli altri (finestra ZEV > TIENI QUESTO)." };
+    juce::StringArray said;
+    for (const auto& t : texts)
+        if (t.contains ("di un take"))
+            said.add (t);
+    EXPECT_EQ (said, undecided) << texts.joinIntoString ("\n");
+    EXPECT_EQ (p.cues().countUndecidedCues(), 1);
+}
+
 TEST (SessionCheck, TheVideoItsRateItsOffsetAndItsFile)
 {
     struct Case

@@ -187,6 +187,66 @@ TEST (ProjectCues, TakeQueries)
     EXPECT_EQ (p.cues().countUndecidedCues(), 1);
 }
 
+// A split or a comp cuts a take into clips of one take number: every count of takes, the
+// undecided cues' too, counts it once, and the take commands act on all its clips.
+TEST (ProjectCues, ATakeCutIntoPiecesIsOneTake)
+{
+    TakeFixture fx (2);   // take 1 on track 1, take 2 (active) on track 0, both 1 s to 2 s
+    auto& p = *fx.f.project;
+    const auto takeNumbers = [&] {
+        std::vector<int> numbers;
+        for (auto& t : p.cues().takes (fx.cueId))
+            numbers.push_back (t.take);
+        return numbers;
+    };
+
+    // Take 1 rejected, take 2 split in two: one take left to play, nothing to decide.
+    p.cues().setTakeRejected (fx.cueId, 1, true);
+    ASSERT_NE (p.clips().splitClip (fx.take (2).id, sec + sec / 2), 0);
+    ASSERT_EQ (p.cues().takesForCue (fx.cueId).size(), 3u) << "one row a clip";
+    EXPECT_EQ (p.cues().countTakes (fx.cueId), 2);
+    EXPECT_EQ (takeNumbers(), (std::vector<int> { 1, 2 }));
+    EXPECT_EQ (p.cues().countUndecidedCues(), 0);
+
+    // Take 1 back and comped over the middle: cut in three, still one take; two to choose from.
+    p.cues().setTakeRejected (fx.cueId, 1, false);
+    p.timeEdits().compRange (p.session().tracks[1].id, fx.take (1).id, sec + sec / 4, sec + sec / 2);
+    ASSERT_EQ (p.cues().takesForCue (fx.cueId).size(), 5u);
+    EXPECT_EQ (p.cues().countTakes (fx.cueId), 2);
+    EXPECT_EQ (takeNumbers(), (std::vector<int> { 1, 2 }));
+    EXPECT_EQ (p.cues().countUndecidedCues(), 1);
+
+    // Rejecting and rating act on every piece of the take.
+    p.cues().setTakeRejected (fx.cueId, 1, true);
+    p.cues().setTakeRating (fx.cueId, 2, 4);
+    for (auto& row : p.cues().takesForCue (fx.cueId))
+    {
+        EXPECT_EQ (row.rejected, row.take == 1) << "clip " << row.clipId;
+        EXPECT_EQ (row.rating, row.take == 2 ? 4 : 0) << "clip " << row.clipId;
+    }
+    auto takes = p.cues().takes (fx.cueId);
+    ASSERT_EQ (takes.size(), 2u);
+    EXPECT_TRUE (takes[0].rejected);
+    EXPECT_FALSE (takes[1].rejected);
+    EXPECT_EQ (takes[1].rating, 4);
+    EXPECT_TRUE (takes[1].active);
+    EXPECT_EQ (p.cues().countUndecidedCues(), 0);
+
+    // One piece of take 1 that is not rejected still plays: the take is not rejected.
+    for (auto& c : fieldsOf (p).session.tracks[1].clips)
+        if (c.cueId == fx.cueId && c.takeNo == 1 && c.start == sec)
+            c.rejected = false;
+    EXPECT_FALSE (p.cues().takes (fx.cueId)[0].rejected);
+    EXPECT_EQ (p.cues().countUndecidedCues(), 1);
+
+    // TIENI QUESTO on take 2 rejects every piece of take 1.
+    p.cues().keepTake (fx.cueId, 2);
+    takes = p.cues().takes (fx.cueId);
+    EXPECT_TRUE (takes[0].rejected);
+    EXPECT_FALSE (takes[1].rejected);
+    EXPECT_EQ (p.cues().countUndecidedCues(), 0);
+}
+
 TEST (ProjectCues, KeepTakeDecidesTheCue)
 {
     TakeFixture fx (3, CueStatus::ToRedo);

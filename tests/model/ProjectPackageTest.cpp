@@ -552,7 +552,7 @@ TEST_F (ProjectPackage, TheProjectsEndStopsTheUnpackAndLeavesNoFolder)
 }
 
 // An entry thousands of folders deep, or deeper than a path may be long, is refused before
-// the first folder is made; one within both bounds unpacks.
+// the first folder is made, in words that name which; one within both bounds unpacks.
 TEST_F (ProjectPackage, EntriesTooDeepAreRefusedBeforeAnyFolderIsMade)
 {
     const auto work = test::scratchFolder();
@@ -584,13 +584,15 @@ TEST_F (ProjectPackage, EntriesTooDeepAreRefusedBeforeAnyFolderIsMade)
     const auto longest = deep (longFolders, 200) + juce::String::repeatedString ("x", (int) room - longFolders * 201 - 1);
     ASSERT_EQ (longest.getNumBytesAsUTF8(), room);
 
-    struct Case { const char* name; juce::String entry; bool unpacks; };
+    const juce::String tooDeep = "L'archivio contiene un percorso troppo profondo (piu' di 64 cartelle): non l'ho estratto.";
+    const juce::String tooLong = "L'archivio contiene un percorso troppo lungo per la cartella in cui si estrae: non l'ho estratto.";
+    struct Case { const char* name; juce::String entry; juce::String refusal; };
     const Case cases[] = {
-        { "2,000 folders deep", deep (2000, 1), false },
-        { "65 folders deep", deep (65, 1), false },
-        { "64 folders deep", deep (64, 1), true },
-        { "a path one byte too long", longest + "x", false },
-        { "the longest path", longest, true },
+        { "2,000 folders deep", deep (2000, 1), tooDeep },
+        { "65 folders deep", deep (65, 1), tooDeep },
+        { "64 folders deep", deep (64, 1), {} },
+        { "a path one byte too long", longest + "x", tooLong },
+        { "the longest path", longest, {} },
     };
     for (auto& c : cases)
     {
@@ -600,7 +602,7 @@ TEST_F (ProjectPackage, EntriesTooDeepAreRefusedBeforeAnyFolderIsMade)
         const auto tracks = p.session().tracks.size();
 
         const auto said = import (p, zip, target);
-        if (c.unpacks)
+        if (c.refusal.isEmpty())
         {
             EXPECT_EQ (said, "") << c.name;
             EXPECT_EQ (p.session().tracks.size(), tracks + 1) << c.name;
@@ -610,7 +612,7 @@ TEST_F (ProjectPackage, EntriesTooDeepAreRefusedBeforeAnyFolderIsMade)
         }
         else
         {
-            EXPECT_EQ (said, "L'archivio e' vuoto o non e' valido.") << c.name;
+            EXPECT_EQ (said, c.refusal) << c.name;
             EXPECT_EQ (p.session().tracks.size(), tracks) << c.name;
             EXPECT_EQ (made.count(), 0) << c.name << ": no folder made, not even for a moment";
         }

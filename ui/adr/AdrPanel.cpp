@@ -3,8 +3,6 @@
 #include "model/Project.h"
 #include "ui/look/Theme.h"
 
-#include <set>
-
 namespace vesk
 {
 
@@ -15,16 +13,6 @@ namespace
 juce::Colour selectedTextColour()
 {
     return theme::isLightTheme() ? theme::colourTable.text : juce::Colours::white;
-}
-
-/** The cue's takes: the pieces of one take (a split, a comp, a phrase alignment) share its
-    number and count once. */
-int countTakeNumbers (const Project& project, int cueId)
-{
-    std::set<int> numbers;
-    for (const auto& row : project.cues().takesForCue (cueId))
-        numbers.insert (row.take);
-    return (int) numbers.size();
 }
 
 /** The in-place editor of a text cell of the cue table: edits on a double click, keeps
@@ -326,7 +314,7 @@ juce::String AdrPanel::cellText (int row, int columnId) const
         case lengthColumn:  return juce::String ((double) (cue->out - cue->in) / rate(), 1) + " s";
         case takeColumn:
         {
-            const int takes = countTakeNumbers (project, cue->id);
+            const int takes = project.cues().countTakes (cue->id);
             return takes > 0 ? juce::String (cue->activeTake) + "/" + juce::String (takes) : juce::String ("-");
         }
         default:            return {};

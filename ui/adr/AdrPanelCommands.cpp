@@ -126,9 +126,9 @@ void AdrPanel::setUpButtons()
     keepButton.onClick = withTake ([this] (int cue, int take) { project.cues().keepTake (cue, take); });
     discardButton.onClick = withTake ([this] (int cue, int take) {
         bool rejected = false;
-        for (auto& r : project.cues().takesForCue (cue))
-            if (r.take == take)
-                rejected = r.rejected;
+        for (auto& t : project.cues().takes (cue))
+            if (t.take == take)
+                rejected = t.rejected;
         project.cues().setTakeRejected (cue, take, ! rejected);
     });
     approvedToggle.onClick = withTake ([this] (int cue, int take) {

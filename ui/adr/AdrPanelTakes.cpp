@@ -4,7 +4,7 @@
 #include "ui/dialogs/Dialogs.h"
 #include "ui/look/Theme.h"
 
-#include <set>
+#include <algorithm>
 
 namespace vesk
 {
@@ -25,33 +25,24 @@ void AdrPanel::rebuildTakes()
     });
 
     const auto* cue = project.cues().findCue (project.selection().currentCue);
-    std::set<int> takes;
-    if (cue != nullptr)
-        for (auto& track : project.session().tracks)
-            for (auto& clip : track.clips)
-                if (clip.cueId == cue->id)
-                    takes.insert (clip.takeNo);
+    const auto takes = cue != nullptr ? project.cues().takes (cue->id) : std::vector<ProjectCues::Take>();
+    const auto hasTake = [&takes] (int n) {
+        return std::any_of (takes.begin(), takes.end(), [n] (const ProjectCues::Take& t) { return t.take == n; });
+    };
 
-    if (takes.count (selectedTake) == 0)
-        selectedTake = cue != nullptr && takes.count (cue->activeTake) != 0 ? cue->activeTake
-                       : takes.empty()                                     ? 0
-                                                                           : *takes.rbegin();
+    if (! hasTake (selectedTake))
+        selectedTake = cue != nullptr && hasTake (cue->activeTake) ? cue->activeTake
+                       : takes.empty()                              ? 0
+                                                                    : takes.back().take;
 
-    const auto rows = cue != nullptr ? project.cues().takesForCue (cue->id) : std::vector<ProjectCues::TakeInfo>();
     const auto& colours = theme::colourTable;
 
-    for (const int n : takes)
+    for (const auto& take : takes)
     {
-        int rating = 0;
-        bool rejected = false;
-        for (auto& r : rows)
-            if (r.take == n)
-            {
-                rating = r.rating;
-                rejected = r.rejected;
-            }
-
-        const bool active = n == cue->activeTake;
+        const int n = take.take;
+        const int rating = take.rating;
+        const bool rejected = take.rejected;
+        const bool active = take.active;
         auto text = "T" + juce::String (n);
         if (cue->status == CueStatus::Approved && active)
             text << juce::String::fromUTF8 (" \xe2\x9c\x93");
@@ -93,14 +84,14 @@ void AdrPanel::setTakeControls (const AdrCue* cue)
     bool rejected = false;
     int openTakes = 0;
     if (cue != nullptr)
-        for (auto& r : project.cues().takesForCue (cue->id))
+        for (auto& take : project.cues().takes (cue->id))
         {
-            if (r.take == selectedTake)
+            if (take.take == selectedTake)
             {
-                rating = r.rating;
-                rejected = r.rejected;
+                rating = take.rating;
+                rejected = take.rejected;
             }
-            if (! r.rejected)
+            if (! take.rejected)
                 ++openTakes;
         }
     const bool isActive = cue != nullptr && hasTake && cue->activeTake == selectedTake;

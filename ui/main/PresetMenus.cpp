@@ -168,8 +168,9 @@ void PresetMenus::applyTrackPreset (const juce::File& file)
     setJobStatus (project, TRANS ("Leggo il preset di traccia..."), 0.0f);
     jobs.launch ([weak = juce::WeakReference<PresetMenus> (this), file, targets] (const JobStamp&) -> JobLauncher::Completion
     {
-        auto preset = std::make_shared<juce::var> (trackpresets::read (file));
-        return [weak, targets, preset] (JobFate fate)
+        auto preset = std::make_shared<juce::var>();
+        auto refusal = trackpresets::read (file, *preset);
+        return [weak, targets, preset, refusal] (JobFate fate)
         {
             if (weak == nullptr)
                 return;
@@ -177,7 +178,9 @@ void PresetMenus::applyTrackPreset (const juce::File& file)
             if (fate == JobFate::otherSession)
                 return;   // chosen for the tracks of a session that has gone
 
-            if (weak->project.presets().applyTrackPreset (targets, *preset) == 0)
+            if (refusal.isNotEmpty())
+                weak->ui.warn (refusal);
+            else if (weak->project.presets().applyTrackPreset (targets, *preset) == 0)
                 weak->ui.warn (TRANS ("Seleziona una traccia a cui applicare il preset."));
             weak->repaintViews();
         };

@@ -336,6 +336,10 @@ TEST (AdrPanel, TheTakeColumnCountsTakesNotTheirPieces)
         imported = true;
     });
     ASSERT_TRUE (runMessageLoopUntil ([&] { return imported; }, 30000));
+    // A third cue with one take, the one it plays.
+    const int single = t.addCue (3, 14.0, 16.0, "Carla", CueStatus::Recorded);
+    t.p().cues().findCue (single)->activeTake = 1;
+    t.addTake (single, 1);
     t.open();
     auto& panel = *t.panel;
     ASSERT_EQ (panel.cellText (0, AdrPanel::takeColumn), "2/3");
@@ -350,6 +354,28 @@ TEST (AdrPanel, TheTakeColumnCountsTakesNotTheirPieces)
     ASSERT_EQ (t.p().cues().takesForCue (split).size(), 3u);
     EXPECT_EQ (panel.cellText (0, AdrPanel::takeColumn), "2/3");
     EXPECT_EQ (panel.cellText (1, AdrPanel::takeColumn), "2/2");
+
+    // The take controls: one button a take, and with the only take split in two there is
+    // nothing to keep it over.
+    const auto show = [&] (int cueId) {
+        t.p().selector().setCurrentCue (cueId);
+        t.p().sendChangeMessage();
+        t.settle();
+    };
+    show (comped);
+    EXPECT_EQ (t.takeTexts().joinIntoString ("|"), "T1|T2|T3");
+    t.p().clips().splitClip (t.clipOf (single, 1).id, (juce::int64) (14.5 * sec));
+    show (single);
+    ASSERT_EQ (t.p().cues().takesForCue (single).size(), 2u);
+    EXPECT_EQ (panel.cellText (2, AdrPanel::takeColumn), "1/1");
+    EXPECT_EQ (t.takeTexts().joinIntoString ("|"), "T1");
+    EXPECT_EQ (parts (panel).selectedTake, 1);
+    EXPECT_FALSE (parts (panel).keepButton.isEnabled()) << "one take, already kept";
+    t.click (parts (panel).discardButton);
+    EXPECT_EQ (t.takeTexts().joinIntoString ("|"), "T1 x");
+    EXPECT_EQ (parts (panel).discardButton.getButtonText(), "RIPRISTINA");
+    for (auto& row : t.p().cues().takesForCue (single))
+        EXPECT_TRUE (row.rejected) << "SCARTA rejects both pieces";
 }
 
 TEST (AdrPanel, TakeTransitionsUndoInOneStep)

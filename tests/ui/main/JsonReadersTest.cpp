@@ -94,7 +94,7 @@ TEST (JsonReaders, AnObjectOfVeryManyKeysIsRefusedInEachReadersOwnWords)
               return seam.boxes.empty() ? juce::String() : seam.boxes.back().message;
           },
           [&] { return p.findTrack (p.session().tracks[0].id)->live->volumeDb.load() == -3.0f; },
-          "Seleziona una traccia a cui applicare il preset." },
+          "Impossibile leggere il preset di traccia \"Chiavi\": un oggetto del testo ha piu' di 1000 chiavi." },
 
         { "custom theme", "\"name\": \"Mio\", \"text\": \"FF123456\"", 2,
           [&] (const juce::String& text) {

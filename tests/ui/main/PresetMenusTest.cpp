@@ -383,8 +383,8 @@ TEST (PresetMenus, TrackPresetFilesSaveApplyAndDelete)
     ASSERT_TRUE (folder.getChildFile ("ab.trkpreset").deleteFile());
     choose (main, built, "ab", trackMenu);
     ASSERT_EQ (answers.seam.boxes.size(), 2u);
-    for (const auto& box : answers.seam.boxes)
-        EXPECT_EQ (box.message, "Seleziona una traccia a cui applicare il preset.");
+    EXPECT_EQ (answers.seam.boxes[0].message, "Impossibile leggere il preset di traccia \"rotto\": il testo non e' JSON valido.");
+    EXPECT_EQ (answers.seam.boxes[1].message, "Impossibile leggere il preset di traccia \"ab\": il file non c'e' piu'.");
     EXPECT_EQ (volumes(), "0 0 0 0");
 
     // Deleting asks nothing; a file already gone is nothing to delete.
