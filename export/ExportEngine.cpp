@@ -374,10 +374,13 @@ struct ExportRun
             result.reportFile = report.getFullPathName();
 
         auto& m = result.message;
-        m = TRANS ("Consegna esportata in ") + target.getFullPathName() + "\n" + juce::String ((int) result.rows.size())
-            + " file (MIX";
-        if (! roles.empty())
-            m << " + " << (int) roles.size() << " stem";
+        // Italian writes one file and one stem as it writes several; the ones have texts of
+        // their own for English.
+        const int files = (int) result.rows.size(), stems = (int) roles.size();
+        m = TRANS ("Consegna esportata in ") + target.getFullPathName() + "\n"
+            + plural (files, TRANS ("1 file (MIX"), juce::String (files) + TRANS (" file (MIX"));
+        if (stems > 0)
+            m << " + " << plural (stems, TRANS ("1 stem"), juce::String (stems) + TRANS (" stem"));
         m << (result.reportFile.isNotEmpty() ? TRANS (") e rapporto.") : juce::String (").")) << "\nMIX: "
           << (result.loudnessLufs > -99.0 ? bound (oneDecimal (result.loudnessLufs), "LUFS") : juce::String ("n/d"))
           << ", " << bound ("true-peak", bound (oneDecimal (result.truePeakDb), "dBTP"));

@@ -39,6 +39,11 @@ juce::String exportPresetName (int index)
     return juce::String::fromUTF8 (presetAt (index).name);
 }
 
+juce::String exportPresetShownName (int index)
+{
+    return juce::translate (exportPresetName (index));
+}
+
 ExportOptions exportPresetOptions (int index)
 {
     const auto& preset = presetAt (index);

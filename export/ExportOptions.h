@@ -78,8 +78,13 @@ extern const std::array<ExportPreset, 10> exportPresets;
 /** The number of presets (the custom entry is not one): 9. */
 int exportPresetCount();
 
-/** The name of preset index, the index clamped to the presets. */
+/** The name of preset index, the index clamped to the presets: the name settings, reports
+    and batch files keep, in Italian whatever the interface language. */
 juce::String exportPresetName (int index);
+
+/** The name of preset index as the interface shows it: exportPresetName in the interface
+    language. */
+juce::String exportPresetShownName (int index);
 
 /** Default options with the values of preset index (clamped to the presets), the guide
     excluded and the preset's name. */

@@ -31,6 +31,7 @@ std::vector<BatchExportItem> batchExportItems (const std::vector<int>& indexes, 
         const auto shortName = exportPresetName (index).upToFirstOccurrenceOf (" (", false, false);
         const auto label = juce::File::createLegalFileName (shortName.trim());
         item.options.presetName = shortName;
+        item.shownName = exportPresetShownName (index).upToFirstOccurrenceOf (" (", false, false);
         item.target = item.options.stems || item.options.delivery
                           ? childFile (folder, label)
                           : childFile (folder, baseName + "_" + label + "." + item.options.format);

@@ -19,17 +19,19 @@ juce::String exportBaseName (const juce::File& sessionFile);
 juce::File exportTarget (const ExportOptions& options, const juce::String& baseName, const juce::File& chosen);
 
 /** One preset's work in a batch: its options and target (a file for a mix, a folder for
-    stems or a delivery package). */
+    stems or a delivery package), and the preset's short name as the interface shows it. */
 struct BatchExportItem
 {
     ExportOptions options;
     juce::File target;
+    juce::String shownName;
 };
 
 /** The items of the preset indexes in folder: each preset's options named by its short
-    name (its name up to " ("), the target named by that made a legal file name: the
+    name (its stored name up to " ("), the target named by that made a legal file name: the
     folder's child of that name for stems and delivery presets, else
-    baseName + "_" + name + "." + format. */
+    baseName + "_" + name + "." + format. The shown name is the short name of the name
+    the interface shows. */
 std::vector<BatchExportItem> batchExportItems (const std::vector<int>& indexes, const juce::File& folder,
                                               const juce::String& baseName);
 

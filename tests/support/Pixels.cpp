@@ -7,6 +7,7 @@
 #include <cmath>
 #include <dlfcn.h>
 #include <map>
+#include <vector>
 
 namespace vesk::test
 {
@@ -48,6 +49,38 @@ double inkContrast (const juce::Image& image, juce::Rectangle<int> area)
             best = juce::jmax (best, wcagContrast (juce::Colour (argb), juce::Colour (background)));
     }
     return best;
+}
+
+double inkContrastOnEveryRow (const juce::Image& image, juce::Rectangle<int> area)
+{
+    area = area.getIntersection (image.getBounds());
+    std::vector<juce::Colour> backgrounds;   // of the rows the text covers
+    juce::Colour ink;
+    double inkContrast = 0.0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+    {
+        const auto background = image.getPixelAt (area.getX(), y);
+        double rowContrast = 1.0;
+        for (int x = area.getX() + 1; x < area.getRight(); ++x)
+        {
+            const auto pixel = image.getPixelAt (x, y);
+            const auto ratio = wcagContrast (pixel, background);
+            rowContrast = juce::jmax (rowContrast, ratio);
+            if (ratio > inkContrast)
+            {
+                inkContrast = ratio;
+                ink = pixel;
+            }
+        }
+        if (rowContrast >= 1.5)   // not only the faint fringe of a glyph's edge
+            backgrounds.push_back (background);
+    }
+    if (backgrounds.empty())
+        return 1.0;
+    double least = 21.0;
+    for (const auto& background : backgrounds)
+        least = juce::jmin (least, wcagContrast (ink, background));
+    return least;
 }
 
 juce::Image paintedImage (int width, int height, juce::Colour background,

@@ -35,6 +35,15 @@ double wcagContrast (juce::Colour a, juce::Colour b);
     ink the pixel that differs most from that; the best row counts. */
 double inkContrast (const juce::Image& image, juce::Rectangle<int> area);
 
+/** The contrast of the text in an area on every row it covers, the area's left column
+    free of text: each row's background is its left-most pixel, the ink is the pixel that
+    differs most from its row's background in the whole area, and the least contrast of
+    that ink with the background of a row on which some pixel stands out from it (by 1.5 : 1,
+    more than the faint fringe of a glyph's edge) counts. Text
+    whose ink stands out from the middle of a gradient but not from its ends fails here
+    where inkContrast passes. */
+double inkContrastOnEveryRow (const juce::Image& image, juce::Rectangle<int> area);
+
 /** Whether two images have the same size and the same pixels. */
 bool samePixels (const juce::Image& a, const juce::Image& b);
 

@@ -1,5 +1,6 @@
 #include "ui/adr/AdrPanel.h"
 
+#include "base/Plural.h"
 #include "model/Project.h"
 #include "ui/look/Theme.h"
 
@@ -265,7 +266,10 @@ void AdrPanel::applyFilters()
             && (stateFilter == -1 || stateFilter == cues[i].status))
             rows.push_back (i);
 
-    countLabel.setText (juce::String ((int) rows.size()) + " / " + juce::String ((int) cues.size()) + TRANS (" cue"),
+    // Italian writes one cue as it writes several; the one has a text of its own for English.
+    const int all = (int) cues.size();
+    countLabel.setText (juce::String ((int) rows.size()) + " / "
+                            + plural (all, TRANS ("1 cue"), juce::String (all) + TRANS (" cue")),
                         juce::dontSendNotification);
 }
 

@@ -19,7 +19,7 @@ BatchExportDialog::BatchExportDialog (std::function<void (const std::vector<int>
 
     for (int i = 0; i < exportPresetCount(); ++i)
     {
-        auto toggle = std::make_unique<juce::ToggleButton> (exportPresetName (i));
+        auto toggle = std::make_unique<juce::ToggleButton> (exportPresetShownName (i));
         toggle->setToggleState (i == 1 || i == 6, juce::dontSendNotification);
         addAndMakeVisible (*toggle);
         toggles.push_back (std::move (toggle));
@@ -82,13 +82,13 @@ std::unique_ptr<BatchExportJob> makeBatchExportJob (BatchExportRequest request,
                     break;
 
                 const auto& item = r.items[i];
-                job.setStatusMessage (item.options.presetName);
+                job.setStatusMessage (item.shownName);
                 const auto result = exportAudio (r.session, r.sampleRate, item.options, item.target, r.baseName,
                                                  [&job, i, n] (double f) { return job.advance ((double) i / n + f / n); });
                 if (result.ok)
                     outcome.created.addArray (result.files);
                 else
-                    outcome.errors.add (item.options.presetName + ": " + result.message);
+                    outcome.errors.add (item.shownName + ": " + result.message);
             }
             return outcome;
         },

@@ -53,10 +53,9 @@ ExportDialog::ExportDialog (bool loop, juce::int64 loopFrom, juce::int64 loopTo,
         addAndMakeVisible (captions[i]);
     }
 
-    // The presets keep their names; the custom entry is a word of the interface.
+    // The presets show in the interface language; the options carry their stored names.
     for (int i = 0; i < (int) exportPresets.size(); ++i)
-        presetBox.addItem (i + 1 == customPresetId ? TRANS ("Personalizzato") : juce::String (exportPresets[(size_t) i].name),
-                           i + 1);
+        presetBox.addItem (i + 1 == customPresetId ? TRANS ("Personalizzato") : exportPresetShownName (i), i + 1);
     formatBox.addItemList ({ "WAV", "AIFF", "FLAC", "MP3 (320 kbps)" }, 1);
     depthBox.addItemList ({ "16 bit", "24 bit", "32 bit" }, 1);
     rateBox.addItemList ({ TRANS ("Come la sessione"), TRANS ("44,1 kHz"), TRANS ("48 kHz"), TRANS ("88,2 kHz"),
@@ -277,7 +276,8 @@ ExportOptions ExportDialog::getOptions() const
     o.stems = stemsToggle.getToggleState();
     o.delivery = deliveryToggle.getToggleState();
     o.excludeGuide = guideToggle.getToggleState();
-    o.presetName = presetBox.getSelectedId() == customPresetId ? juce::String() : presetBox.getText();
+    const int preset = presetBox.getSelectedId() - 1;
+    o.presetName = preset >= 0 && preset < exportPresetCount() ? exportPresetName (preset) : juce::String();
     return o;
 }
 

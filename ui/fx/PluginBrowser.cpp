@@ -291,10 +291,16 @@ void PluginBrowser::paintListBoxItem (int row, juce::Graphics& g, int width, int
     g.setFont (juce::Font (11.5f));
     g.drawText (e.description, juce::Rectangle<float> (60.0f, 30.0f, w - 76.0f, 18.0f), juce::Justification::centredLeft, true);
 
+    // The tag keeps its colour where it stands out from its pill over the row, else (a light
+    // theme) it is moved just far enough.
     const juce::Rectangle<float> pill (w - 96.0f, 11.0f, 84.0f, 17.0f);
     g.setColour (e.colour.withAlpha (0.18f));
     g.fillRoundedRectangle (pill, 8.5f);
-    g.setColour (e.builtin ? e.colour.brighter (0.3f) : colours.dim);
+    auto under = list.findColour (juce::ListBox::backgroundColourId);
+    if (selected)
+        under = under.overlaidWith (colours.blue.withAlpha (0.28f));
+    g.setColour (theme::readableOn (e.builtin ? e.colour.brighter (0.3f) : colours.dim,
+                                    under.overlaidWith (e.colour.withAlpha (0.18f))));
     g.setFont (juce::Font (10.0f, juce::Font::bold));
     g.drawText (e.category.toUpperCase(), pill, juce::Justification::centred, false);
 }

@@ -6,14 +6,31 @@
 namespace vesk::theme
 {
 
+namespace
+{
+constexpr float faceBrighter = 0.26f, faceBrighterOn = 0.2f, faceDarker = 0.3f, glossAlpha = 0.12f;
+} // namespace
+
+std::pair<juce::Colour, juce::Colour> buttonFaceEnds (juce::Colour faceColour, bool on)
+{
+    const auto gloss = juce::Colours::white.withAlpha (glossAlpha);
+    return { faceColour.brighter (on ? faceBrighterOn : faceBrighter).overlaidWith (gloss), faceColour.darker (faceDarker) };
+}
+
 juce::Colour readableOn (juce::Colour ink, juce::Colour background, float ratio)
 {
+    return readableOn (ink, background, background, ratio);
+}
+
+juce::Colour readableOn (juce::Colour ink, juce::Colour top, juce::Colour bottom, float ratio)
+{
     const auto opaque = ink.withAlpha (1.0f);
-    const auto towards = relativeLuminance (background) > 0.18f ? juce::Colours::black : juce::Colours::white;
+    const auto middle = top.interpolatedWith (bottom, 0.5f);
+    const auto towards = relativeLuminance (middle) > 0.18f ? juce::Colours::black : juce::Colours::white;
     for (int step = 0; step <= 20; ++step)
     {
         const auto candidate = opaque.interpolatedWith (towards, (float) step / 20.0f);
-        if (contrastRatio (candidate, background) >= ratio)
+        if (contrastRatio (candidate, top) >= ratio && contrastRatio (candidate, bottom) >= ratio)
             return candidate.withAlpha (ink.getFloatAlpha());
     }
     return towards.withAlpha (ink.getFloatAlpha());
@@ -39,8 +56,8 @@ juce::Rectangle<float> paintButtonFace (juce::Graphics& g, juce::Rectangle<float
     {
         g.setColour (juce::Colours::black.withAlpha (0.55f));
         g.fillRoundedRectangle (inner.translated (0.0f, 2.0f), radius);
-        top = faceColour.brighter (on ? 0.2f : 0.26f);
-        bottom = faceColour.darker (0.3f);
+        top = faceColour.brighter (on ? faceBrighterOn : faceBrighter);
+        bottom = faceColour.darker (faceDarker);
     }
 
     const auto x = inner.getX(), y = inner.getY(), w = inner.getWidth(), ih = inner.getHeight();
@@ -49,7 +66,7 @@ juce::Rectangle<float> paintButtonFace (juce::Graphics& g, juce::Rectangle<float
 
     if (! pressed)
     {
-        g.setGradientFill (juce::ColourGradient::vertical (juce::Colours::white.withAlpha (0.12f), y,
+        g.setGradientFill (juce::ColourGradient::vertical (juce::Colours::white.withAlpha (glossAlpha), y,
                                                            juce::Colours::white.withAlpha (0.0f), y + ih / 2.0f));
         g.fillRoundedRectangle ({ x + 1.0f, y + 1.0f, juce::jmax (w - 2.0f, 0.0f), juce::jmax (ih / 2.0f, 0.0f) }, innerRadius);
     }

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <utility>
+
 namespace vesk::theme
 {
 
@@ -14,10 +16,19 @@ namespace vesk::theme
 juce::Rectangle<float> paintButtonFace (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour faceColour,
                                         float cornerRadius, bool on, bool pressed, juce::Colour ringColour);
 
+/** The colours of the face paintButtonFace paints in faceColour, not pressed, at the top
+    of its inner area (with the gloss) and at its bottom: a label that stands out from both
+    stands out on every row of the face. */
+std::pair<juce::Colour, juce::Colour> buttonFaceEnds (juce::Colour faceColour, bool on);
+
 /** A text colour that stands out from background by at least ratio (WCAG contrast): ink
     itself when it does, else ink taken towards black on a light background or towards
     white on a dark one, just far enough. */
 juce::Colour readableOn (juce::Colour ink, juce::Colour background, float ratio = 4.5f);
+
+/** As readableOn, for text on a vertical gradient from `top` to `bottom`: the colour stands
+    out from both ends, and so from every row between them. */
+juce::Colour readableOn (juce::Colour ink, juce::Colour top, juce::Colour bottom, float ratio = 4.5f);
 
 } // namespace vesk::theme
 

@@ -223,8 +223,10 @@ void PoolComponent::refresh()
         seconds += (double) e.asset->getLength() / project.getSampleRate();
         missing += e.asset->missing ? 1 : 0;
     }
-    summary.setText (juce::String ((int) entries.size()) + TRANS (" file, ") + juce::String (seconds / 60.0, 1)
-                         + TRANS (" minuti in tutto, ") + counted (missing, TRANS (" mancante"), TRANS (" mancanti")),
+    // Italian writes one file as it writes several; the one has a text of its own for English.
+    const int files = (int) entries.size();
+    summary.setText (plural (files, TRANS ("1 file, "), juce::String (files) + TRANS (" file, "))
+                         + juce::String (seconds / 60.0, 1) + TRANS (" minuti in tutto, ") + counted (missing, TRANS (" mancante"), TRANS (" mancanti")),
                      juce::dontSendNotification);
     table.updateContent();
     table.repaint();

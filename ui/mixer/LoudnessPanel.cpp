@@ -146,24 +146,66 @@ juce::String LoudnessPanel::targetLine() const
 }
 
 //==============================================================================
+LoudnessPanel::Layout LoudnessPanel::layoutFor (int width, int height)
+{
+    constexpr int buttonHeight = 28, integratedHeight = 84, leastIntegratedHeight = 64, momentaryHeight = 34,
+                  scaleHeight = 10, rowHeight = 24;
+    Layout l;
+    const int a = juce::jmax (0, width - 20);
+    const int b = juce::jmax (0, height - 20);
+    auto inner = juce::Rectangle<int> (10, 10, a, b);
+    const auto take = [&inner] (int h) { return inner.removeFromTop (juce::jmin (inner.getHeight(), h)); };
+
+    take (30);   // the mixer's tab buttons
+    if (inner.getHeight() >= buttonHeight)
+    {
+        auto row = inner.removeFromBottom (buttonHeight);
+        const int r = juce::jmax (0, juce::jmin (a, a / 2 - 3));
+        l.speechButton = row.removeFromRight (r);
+        l.resetButton = row.withWidth (juce::jmax (0, a - r - 6));
+        inner.removeFromBottom (juce::jmin (inner.getHeight(), 6));
+    }
+
+    l.targetBox = take (26);
+    take (8);
+    const int momentaryRoom = 8 + momentaryHeight + scaleHeight;
+    const int room = inner.getHeight();
+    if (room >= leastIntegratedHeight + momentaryRoom)
+    {
+        l.integratedBox = take (juce::jmin (integratedHeight, room - momentaryRoom));
+        take (8);
+        l.momentaryArea = take (momentaryHeight);
+        l.momentaryScale = take (scaleHeight);
+    }
+    else if (room >= leastIntegratedHeight)
+    {
+        l.integratedBox = take (integratedHeight);
+    }
+
+    // The rows and the description, in the card less 12 px, 4 px under what lies above them.
+    const auto card = juce::Rectangle<int> (0, 0, width, height).reduced (1, 0).reduced (12);
+    auto below = card.withTop (juce::jmax (card.getY(), inner.getY() + 4))
+                     .withBottom (juce::jmax (card.getY(), juce::jmin (card.getBottom(), inner.getBottom())));
+    for (auto& row : l.rows)
+    {
+        if (below.getHeight() < rowHeight)
+            return l;
+        row = below.removeFromTop (rowHeight);
+    }
+    l.description = below.removeFromTop (juce::jmin (60, below.getHeight())).reduced (0, 4);
+    if (l.description.getHeight() < 12)   // not one line of its text
+        l.description = {};
+    return l;
+}
+
 void LoudnessPanel::resized()
 {
-    const int a = juce::jmax (0, getWidth() - 20);
-    const int b = juce::jmax (0, getHeight() - 20);
-    auto inner = juce::Rectangle<int> (10, 10, a, b);
-
-    inner.removeFromTop (juce::jmin (inner.getHeight(), 30));
-    targetBox.setBounds (inner.removeFromTop (juce::jmin (inner.getHeight(), 26)));
-    inner.removeFromTop (juce::jmin (inner.getHeight(), 8));
-    integratedBox = inner.removeFromTop (juce::jmin (inner.getHeight(), 84));
-    inner.removeFromTop (juce::jmin (inner.getHeight(), 8));
-    momentaryArea = inner.removeFromTop (juce::jmin (inner.getHeight(), 34));
-
-    const int rowHeight = juce::jmin (b, 28);
-    const int top = 10 + b - rowHeight;
-    const int r = juce::jmax (0, juce::jmin (a, a / 2 - 3));
-    speechButton.setBounds (10 + a - r, top, r, rowHeight);
-    resetButton.setBounds (10, top, juce::jmax (0, a - r - 6), rowHeight);
+    layout = layoutFor (getWidth(), getHeight());
+    targetBox.setBounds (layout.targetBox);
+    integratedBox = layout.integratedBox;
+    momentaryArea = layout.momentaryArea;
+    resetButton.setBounds (layout.resetButton);
+    speechButton.setBounds (layout.speechButton);
 }
 
 void LoudnessPanel::paint (juce::Graphics& g)
@@ -265,39 +307,33 @@ void LoudnessPanel::paintMomentary (juce::Graphics& g, const LoudnessTarget* t)
 void LoudnessPanel::paintRows (juce::Graphics& g, const LoudnessTarget* t)
 {
     const auto& colours = theme::colourTable;
-    auto area = getLocalBounds().reduced (1, 0).reduced (12);
-    area.removeFromTop (juce::jmin (202, area.getHeight()));
-    // Rows and description stay above the buttons, and only whole rows are drawn: on a short
-    // panel they go rather than slip under the buttons or past the panel's bottom.
-    area.setBottom (juce::jmax (area.getY(), juce::jmin (area.getBottom(), resetButton.getY() - 6)));
-
     struct Row { const char* label; juce::String value; juce::Colour colour; };
     const Row rows[] = {
         { "Short-term (LUFS)", reading (shownShortTerm), colours.text },
         { "Loudness range (LU)", shownRange > 0.0f ? juce::String (shownRange, 1) : juce::String ("--"), colours.text },
         { "True peak (dBTP)", reading (shownTruePeak), truePeakColour() },
     };
-    for (const auto& row : rows)
+    for (size_t i = 0; i < layout.rows.size(); ++i)
     {
-        if (area.getHeight() < 24)
+        const auto line = layout.rows[i];
+        if (line.isEmpty())
             return;
-        const auto line = area.removeFromTop (24);
-        drawSmallBoldText (g, row.label, line.withTrimmedRight (90), juce::Justification::centredLeft, colours.dim);
+        drawSmallBoldText (g, rows[i].label, line.withTrimmedRight (90), juce::Justification::centredLeft, colours.dim);
 
         const int boxWidth = juce::jmin (line.getWidth(), 84);
         const auto box = juce::Rectangle<int> (line.getRight() - boxWidth, line.getY() + 2, boxWidth, 20);
         paintWell (g, box);
-        g.setColour (row.colour);
+        g.setColour (rows[i].colour);
         g.setFont (juce::Font (14.0f, juce::Font::bold));
-        g.drawText (row.value, box.withTrimmedRight (6), juce::Justification::centredRight, false);
+        g.drawText (rows[i].value, box.withTrimmedRight (6), juce::Justification::centredRight, false);
     }
 
-    if (t == nullptr)
+    if (t == nullptr || layout.description.isEmpty())
         return;
-    const auto text = area.removeFromTop (juce::jmin (60, area.getHeight())).reduced (0, 4);
     g.setColour (colours.dim);
     g.setFont (juce::Font (10.0f));
-    g.drawFittedText (juce::translate (juce::String::fromUTF8 (t->description)), text, juce::Justification::topLeft, 4, 1.0f);
+    g.drawFittedText (juce::translate (juce::String::fromUTF8 (t->description)), layout.description,
+                      juce::Justification::topLeft, 4, 1.0f);
 }
 
 } // namespace vesk

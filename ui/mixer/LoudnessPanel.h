@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+
 namespace Loudness
 {
 class Meter;
@@ -45,6 +47,20 @@ public:
     /** A reading at or below this is no reading yet. */
     static constexpr float noReading = -99.0f;
 
+    /** Where the panel puts its parts at a size. The buttons take the bottom row; above
+        them, from the top, the target selector, the integrated box, the momentary bar with
+        its scale under it, the three reading rows and the target's description. On a short
+        panel the integrated box gives up height (down to 64 px) so that the momentary bar
+        keeps its own; what does not fit whole above the buttons is left out (empty), so
+        that no two parts overlap at any size. */
+    struct Layout
+    {
+        juce::Rectangle<int> targetBox, integratedBox, momentaryArea, momentaryScale;
+        std::array<juce::Rectangle<int>, 3> rows;
+        juce::Rectangle<int> description, resetButton, speechButton;
+    };
+    static Layout layoutFor (int width, int height);
+
     Project& project;
     Loudness::Meter& meter;
     juce::ComboBox targetBox;
@@ -53,6 +69,7 @@ public:
     float shownRange = 0.0f;
     float shownTruePeak = -100.0f;
     juce::Rectangle<int> integratedBox, momentaryArea;
+    Layout layout;
 
 private:
     /** Asks the audio thread for a new measurement and forgets the held readings. */

@@ -171,13 +171,18 @@ void ResourceMonitor::paint (juce::Graphics& g)
     const auto& c = theme::colourTable;
     const int x = 0, y = 0, w = getWidth(), h = getHeight();
 
+    // The labels keep their colours where they stand out from every row of their tab's face,
+    // else (a light or a high-contrast theme) they are moved just far enough.
     for (int i = 0; i < 3; ++i)
     {
         const bool selected = i == mode;
-        const auto inner = theme::paintButtonFace (g, tabs[(size_t) i].toFloat(), selected ? c.yellow : c.borderAlt, 1.5f, selected,
-                                                   false, c.yellow.brighter (0.4f));
+        const auto face = selected ? c.yellow : c.borderAlt;
+        const auto inner = theme::paintButtonFace (g, tabs[(size_t) i].toFloat(), face, 1.5f, selected, false,
+                                                   c.yellow.brighter (0.4f));
+        const auto [faceTop, faceBottom] = theme::buttonFaceEnds (face, selected);
+        const auto ink = selected ? juce::Colours::black : face.overlaidWith (c.text.withAlpha (0.8f));
         g.setFont (juce::Font (9.5f, juce::Font::bold));
-        g.setColour (selected ? juce::Colours::black : c.text.withAlpha (0.8f));
+        g.setColour (theme::readableOn (ink, faceTop, faceBottom));
         g.drawText (tabLabel (i), inner, juce::Justification::centred, false);
     }
 
@@ -185,21 +190,24 @@ void ResourceMonitor::paint (juce::Graphics& g)
     const auto texts = textsFor (mode, last, freeGb);
 
     // The toolbar paints a sunken panel behind the monitor, from bgDeep darkened at the top to
-    // bgDeep at the bottom; the heading keeps `dim` where that stands out from the panel at
-    // its middle row, else (a light or a very dark theme) it is moved just far enough.
+    // bgDeep at the bottom; the heading keeps `dim` and the value its level's colour where that
+    // stands out from the panel on every row of its line, else (a light or a very dark theme)
+    // it is moved just far enough.
+    const auto panelAt = [&c, h] (int row) {
+        return c.bgDeep.darker (0.5f).interpolatedWith (c.bgDeep, (float) row / (float) juce::jmax (1, h));
+    };
     const auto word = tabLabel (mode).toUpperCase();
     const auto heading = headingFor (w, word, texts.small);
-    const auto panel = c.bgDeep.darker (0.5f).interpolatedWith (c.bgDeep,
-                                                                (float) heading.word.getCentreY() / (float) juce::jmax (1, h));
-    g.setColour (theme::readableOn (c.dim, panel));
+    g.setColour (theme::readableOn (c.dim, panelAt (heading.word.getY()), panelAt (heading.word.getBottom())));
     g.setFont (heading.wordFont);
     g.drawText (word, heading.word, juce::Justification::centredLeft, true);
     g.setFont (heading.figuresFont);
     g.drawText (texts.small, heading.figures, juce::Justification::centredRight, true);
 
-    g.setColour (last.valid ? level : c.dim);
+    const juce::Rectangle<int> value (x + 60, y + 19, w - 66, 20);
+    g.setColour (theme::readableOn (last.valid ? level : c.dim, panelAt (value.getY()), panelAt (value.getBottom())));
     g.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 17.0f, juce::Font::bold));
-    g.drawText (texts.large, juce::Rectangle<int> (x + 60, y + 19, w - 66, 20), juce::Justification::centredLeft, false);
+    g.drawText (texts.large, value, juce::Justification::centredLeft, false);
 
     const float top = (float) (y + 39);
     const float height = (float) (h - 39 - 2);

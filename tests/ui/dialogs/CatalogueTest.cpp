@@ -2,12 +2,14 @@
 // to TRANS().
 
 #include "adr/CueListImport.h"
+#include "export/ExportTargets.h"
 #include "support/MainStart.h"
 #include "support/SecondCardFixtures.h"
 #include "support/TestEnvironment.h"
 #include "support/TransLiterals.h"
 #include "ui/dialogs/AudioDeviceSelector.h"
 #include "ui/dialogs/Language.h"
+#include "ui/export/BatchExport.h"
 #include "ui/export/ExportDialog.h"
 #include "ui/look/QuilloryLookAndFeel.h"
 #include "ui/main/CommandIds.h"
@@ -419,6 +421,65 @@ TEST (Catalogue, RecoveryTimeAndCustomPresetInTheInterfaceLanguage)
         EXPECT_EQ (dialog.presetBox.getItemText (dialog.presetBox.indexOfItemId (ExportDialog::customPresetId)),
                    juce::String (c.custom))
             << c.language;
+    }
+    installTranslations (getLanguage());
+}
+
+// The presets named in Italian show in the interface language in the export dialog's box,
+// the batch export's list and its job; what settings, reports and batch files keep is the
+// Italian name.
+TEST (Catalogue, ExportPresetsShowInTheInterfaceLanguageAndKeepTheirNames)
+{
+    struct Case
+    {
+        int index;
+        const char* italian;
+        const char* english;
+    };
+    const Case cases[] = {
+        { 2, "Streaming e social (-14 LUFS)", "Streaming and social (-14 LUFS)" },
+        { 4, "CD (16 bit, 44,1 kHz, picco -0,3 dB)", "CD (16 bit, 44.1 kHz, peak -0.3 dB)" },
+        { 5, "Stem (un file per traccia)", "Stems (one file per track)" },
+        { 6, "Consegna doppiaggio: MIX + stem DIA/ME/FX (-23 LUFS)", "Dubbing delivery: MIX + DIA/ME/FX stems (-23 LUFS)" },
+        { 8, "Streaming, dialoghi (-27 LUFS, -2 dBTP): verifica le specifiche",
+          "Streaming, dialogue (-27 LUFS, -2 dBTP): check the specifications" },
+    };
+    const juce::File folder ("/f");
+    std::vector<int> all;
+    for (int i = 0; i < exportPresetCount(); ++i)
+        all.push_back (i);
+    installTranslations ("it");
+    const auto italianItems = batchExportItems (all, folder, "Film");
+
+    for (const juce::String language : { "it", "en" })
+    {
+        installTranslations (language);
+        test::freshSettings();
+        ExportDialog dialog (false, 0, 0, false, 0, 0, {}, [] (const ExportOptions&) {});
+        BatchExportDialog batch ([] (const std::vector<int>&) {});
+        const auto items = batchExportItems (all, folder, "Film");
+        ASSERT_EQ (batch.toggles.size(), all.size());
+
+        for (const int i : all)
+        {
+            const auto stored = exportPresetName (i);
+            auto shown = stored;
+            for (const auto& c : cases)
+                if (c.index == i)
+                {
+                    EXPECT_EQ (stored, juce::String (c.italian));
+                    shown = language == "en" ? c.english : c.italian;
+                }
+            const auto what = language + ", preset " + juce::String (i);
+            EXPECT_EQ (dialog.presetBox.getItemText (dialog.presetBox.indexOfItemId (i + 1)), shown) << what;
+            EXPECT_EQ (batch.toggles[(size_t) i]->getButtonText(), shown) << what;
+            EXPECT_EQ (items[(size_t) i].shownName, shown.upToFirstOccurrenceOf (" (", false, false)) << what;
+            EXPECT_EQ (items[(size_t) i].options.presetName, italianItems[(size_t) i].options.presetName) << what;
+            EXPECT_EQ (items[(size_t) i].target, italianItems[(size_t) i].target) << what;
+
+            dialog.presetBox.setSelectedId (i + 1, juce::sendNotificationSync);
+            EXPECT_EQ (dialog.getOptions().presetName, stored) << what;
+        }
     }
     installTranslations (getLanguage());
 }

@@ -1,16 +1,24 @@
 // Texts that put a number before a noun, as the program writes them for 0, 1 and 2 in
 // Italian and in English: the singular for exactly one, the plural otherwise.
 
+#include "export/ExportEngine.h"
 #include "export/ExportTargets.h"
 #include "export/Reconform.h"
 #include "export/SessionCheck.h"
 #include "export/Workflow.h"
 #include "model/Project.h"
+#include "support/AdrPanelParts.h"
+#include "support/ClipMaker.h"
+#include "support/JobRuns.h"
+#include "support/MediaFiles.h"
+#include "support/RenderFixtures.h"
 #include "support/SessionFixtures.h"
 #include "support/ProjectTestAccess.h"
+#include "ui/adr/AdrPanel.h"
 #include "ui/dialogs/Language.h"
 #include "ui/export/CheckPanel.h"
 #include "ui/main/RelinkActions.h"
+#include "ui/media/PoolComponent.h"
 #include "ui/processing/SeparationOptionsPanel.h"
 
 #include <gtest/gtest.h>
@@ -93,6 +101,58 @@ juce::String checkSummary (int count)
     return check::Panel::summaryText (issues);
 }
 
+/** The message of a delivery package of a session with a track on each of `count` role
+    buses and one on the master: the MIX and `count` stems. */
+juce::String deliveryMessage (int count)
+{
+    Session s;
+    for (int bus = 0; bus <= count; ++bus)
+        test::addTrack (s, test::levelAsset (4800, 0.1f)).live->outBus = bus;
+    ExportOptions options;
+    options.delivery = true;
+    ExportResult result;
+    test::runOnJobThread ([&] { result = exportAudio (s, 48000.0, options, test::scratchFolder(), "x", {}); });
+    return result.message;
+}
+
+/** The media pool's summary of a session of `count` files. */
+juce::String poolSummary (int count)
+{
+    test::PublishingProject f;
+    auto& p = *f.project;
+    const int track = p.tracks().addTrack();
+    for (int n = 0; n < count; ++n)
+    {
+        auto asset = std::make_shared<Asset>();
+        asset->file = juce::File ("/gone").getChildFile ("voce" + juce::String (n) + ".wav");
+        asset->missing = true;
+        asset->length = 48000 * 30;
+        const auto id = fieldsOf (p).nextClipId++;
+        writableTrack (p, track)->clips.push_back (test::makeClip (id, asset, n * asset->length, asset->length));
+    }
+    p.commit();
+    PoolComponent pool (p, [] { return juce::File(); }, [] {}, [] (juce::String) {});
+    return pool.summary.getText();
+}
+
+/** The ZEV window's count of a session of `count` cues, all shown, in quotes (so that
+    "1 / 1 cue" is not found in "1 / 1 cues"). */
+juce::String cueCount (int count)
+{
+    test::PublishingProject f;
+    auto& p = *f.project;
+    for (int n = 1; n <= count; ++n)
+    {
+        AdrCue cue;
+        cue.number = n;
+        cue.in = n * 48000;
+        cue.out = cue.in + 24000;
+        p.cues().addCue (cue);
+    }
+    AdrPanel panel (p, {});
+    return "\"" + test::AdrPanelParts (panel).countLabel.getText() + "\"";
+}
+
 struct Case
 {
     const char* name;
@@ -134,6 +194,15 @@ TEST (CountTexts, SingularForOnePluralOtherwiseInBothLanguages)
         { "relink", [] (int n) { relink::Result r; r.relinked = n; return RelinkActions::report (r); },
           { "0 file ricollegati.", "1 file ricollegato.", "2 file ricollegati." },
           { "0 files relinked.", "1 file relinked.", "2 files relinked." } },
+        { "delivery package", deliveryMessage,
+          { "\n1 file (MIX) e rapporto.\n", "\n2 file (MIX + 1 stem) e rapporto.\n", "\n3 file (MIX + 2 stem) e rapporto.\n" },
+          { "\n1 file (MIX) and report.\n", "\n2 files (MIX + 1 stem) and report.\n", "\n3 files (MIX + 2 stems) and report.\n" } },
+        { "media pool", poolSummary,
+          { "0 file, 0.0 minuti in tutto, 0 mancanti", "1 file, 0.5 minuti in tutto, 1 mancante", "2 file, 1.0 minuti in tutto, 2 mancanti" },
+          { "0 files, 0.0 minutes in all, 0 missing", "1 file, 0.5 minutes in all, 1 missing", "2 files, 1.0 minutes in all, 2 missing" } },
+        { "ZEV window", cueCount,
+          { "\"0 / 0 cue\"", "\"1 / 1 cue\"", "\"2 / 2 cue\"" },
+          { "\"0 / 0 cues\"", "\"1 / 1 cue\"", "\"2 / 2 cues\"" } },
         { "separation", [] (int n) { return stems::OptionsPanel::infoText (n, 90.0); },
           { "0 clip, 1.5 minuti", "1 clip, 1.5 minuti", "2 clip, 1.5 minuti" },
           { "0 clips, 1.5 minutes", "1 clip, 1.5 minutes", "2 clips, 1.5 minutes" } },

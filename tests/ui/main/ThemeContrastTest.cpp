@@ -1,7 +1,8 @@
 // Every built-in theme, chosen with the ZEV window and the settings dialog open and again
 // with both opened afresh: the text of both, measured on their pixels, stands out from
 // what lies under it by at least 4.5 : 1 (relative luminance as WCAG defines it); so do the
-// toolbar's time code and resource monitor and the ruler's marker names.
+// toolbar's time code and resource monitor, the ruler's marker names and the add-effect
+// dialog's category tags.
 
 #include "model/Project.h"
 #include "support/AdrPanelParts.h"
@@ -12,6 +13,7 @@
 #include "support/TestEnvironment.h"
 #include "ui/adr/AdrPanel.h"
 #include "ui/dialogs/SettingsPanel.h"
+#include "ui/fx/PluginBrowser.h"
 #include "ui/look/QuilloryLookAndFeel.h"
 #include "ui/look/Theme.h"
 #include "ui/look/ThemeList.h"
@@ -124,6 +126,14 @@ struct ThemeContrast : ::testing::Test
     static void expectReadable (const juce::Image& image, juce::Rectangle<int> area, const juce::String& what)
     {
         const auto ratio = inkContrast (image, area);
+        EXPECT_GE (ratio, 4.5) << what;
+    }
+
+    /** As expectReadable, and the ink stands out from what lies under it on each row the
+        text covers, not only on its best one. */
+    static void expectReadableOnEveryRow (const juce::Image& image, juce::Rectangle<int> area, const juce::String& what)
+    {
+        const auto ratio = inkContrastOnEveryRow (image, area);
         EXPECT_GE (ratio, 4.5) << what;
     }
 
@@ -312,5 +322,92 @@ TEST_F (ThemeContrast, MarkerNamesAndTheResourceMonitorsHeadingAreReadableInEver
         const auto image = main->createComponentSnapshot (monitor.getBounds());
         expectReadable (image, heading.word, entry.name + ", CPU");
         expectReadable (image, heading.figures, entry.name + ", app 4%");
+    }
+}
+
+// Each view of the resource monitor at each level of its colour: the heading, the value and
+// the three tabs' labels, on every row of their text (the panel and the tabs' faces are
+// gradients).
+TEST_F (ThemeContrast, TheResourceMonitorsViewsAndTabsAreReadableInEveryTheme)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    start();
+    main->setSize (1700, 900);
+    auto& monitor = main->getToolbar().resourceMonitor;
+    ASSERT_TRUE (monitor.isVisible());
+    const int w = monitor.getWidth();
+
+    struct Reading
+    {
+        int mode;
+        float percent;   // the level: CPU or memory in use
+        const char* what;
+    };
+    const Reading readings[] = {
+        { 0, 30.0f, "CPU, green" }, { 0, 70.0f, "CPU, yellow" }, { 0, 95.0f, "CPU, accent" },
+        { 1, 30.0f, "RAM, green" }, { 1, 70.0f, "RAM, yellow" }, { 1, 95.0f, "RAM, accent" },
+        { 2, 30.0f, "DISCO" },
+    };
+    for (const auto& entry : theme::builtinThemes())
+    {
+        ASSERT_TRUE (theme::applyTheme (entry.id)) << entry.id;
+        for (const auto& r : readings)
+        {
+            const auto what = entry.name + ", " + r.what;
+            monitor.setMode (r.mode);
+            ResourceSample sample;
+            sample.valid = true;
+            sample.systemCpu = r.percent;
+            sample.processCpu = 4.0f;
+            sample.totalMemoryGb = 16.0;
+            sample.usedMemoryGb = 16.0 * r.percent / 100.0;
+            sample.processMemoryGb = 0.5;
+            sample.diskMbPerSecond = 2.5;
+            monitor.addSample (sample);
+
+            const auto texts = ResourceMonitor::textsFor (r.mode, sample, monitor.freeSpaceGb());
+            ASSERT_TRUE (texts.small.isNotEmpty()) << what;
+            const auto words = juce::StringArray { "CPU", "RAM", "DISCO" };
+            const auto heading = ResourceMonitor::headingFor (w, words[r.mode], texts.small);
+            const auto image = main->createComponentSnapshot (monitor.getBounds());
+            // Each area starts a few pixels left of its text, on the panel or the tab's face.
+            expectReadableOnEveryRow (image, heading.word.withLeft (56), what + ", the heading's word");
+            expectReadableOnEveryRow (image, heading.figures.withLeft (heading.word.getRight() + 1), what + ", " + texts.small);
+            expectReadableOnEveryRow (image, { 56, 19, w - 62, 20 }, what + ", " + texts.large);
+            for (int tab = 0; tab < 3; ++tab)
+                expectReadableOnEveryRow (image, monitor.tabArea (tab).reduced (4, 0), what + ", the tab " + words[tab]);
+        }
+    }
+    monitor.setMode (0);
+}
+
+// The category tag of every built-in effect, on its row selected and not, on every row of
+// its text.
+TEST_F (ThemeContrast, TheAddEffectDialogsCategoryTagsAreReadableInEveryTheme)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    for (const auto& entry : theme::builtinThemes())
+    {
+        ASSERT_TRUE (theme::applyTheme (entry.id)) << entry.id;
+        PluginBrowser browser ({}, {});
+        browser.setSize (560, 900);
+        int tags = 0;
+        for (int row = 0; row < browser.getNumRows(); ++row)
+        {
+            const auto& e = browser.rows[(size_t) row];
+            if (e.header)
+                continue;
+            ++tags;
+            for (const bool selected : { false, true })
+            {
+                const int width = browser.list.getVisibleRowWidth(), height = browser.list.getRowHeight();
+                const auto image = paintedImage (width, height, theme::colourTable.bg, [&] (juce::Graphics& g) {
+                    browser.paintListBoxItem (row, g, width, height, selected);
+                });
+                expectReadableOnEveryRow (image, { width - 96 + 4, 13, 84 - 8, 13 },   // the pill less its round ends
+                                entry.name + ", " + e.name + ", " + e.category.toUpperCase() + (selected ? ", selected" : ""));
+            }
+        }
+        EXPECT_EQ (tags, 8) << entry.name;
     }
 }

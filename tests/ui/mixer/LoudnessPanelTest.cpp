@@ -169,6 +169,70 @@ TEST (LoudnessPanel, MomentaryBarSpansMinusFiftyToMinusFive)
     }
 }
 
+// At any size the parts the panel lays out lie inside it, apart from the strip left to the
+// mixer's tabs and from each other; under its buttons the panel paints nothing but its card.
+// At the mixer's least height (a panel of 235 px) the momentary bar stays, above the buttons.
+TEST (LoudnessPanel, NoPartOverlapsAnotherAtAnySize)
+{
+    const auto& c = theme::colourTable;
+    PanelFixture f;
+    f.show (-22.6f, -0.5f, -12.0f);   // a target, a band, a marker and a full bar
+    ASSERT_NE (f.panel.target(), nullptr);
+
+    for (const int width : { 120, 236 })
+        for (const int height : { 0, 30, 60, 78, 120, 150, 196, 200, 230, 234, 235, 236, 250, 262, 290, 330, 420, 700 })
+        {
+            const auto what = juce::String (width) + " x " + juce::String (height);
+            f.panel.setSize (width, height);
+            const auto& l = f.panel.layout;
+            EXPECT_EQ (f.panel.resetButton.getBounds(), l.resetButton) << what;
+            EXPECT_EQ (f.panel.speechButton.getBounds(), l.speechButton) << what;
+            EXPECT_EQ (f.panel.targetBox.getBounds(), l.targetBox) << what;
+            EXPECT_EQ (f.panel.momentaryArea, l.momentaryArea) << what;
+
+            const std::pair<const char*, juce::Rectangle<int>> parts[] = {
+                { "the tabs' strip", { 10, 10, juce::jmax (0, width - 20), juce::jlimit (0, 30, height - 20) } },
+                { "target", l.targetBox },          { "integrated", l.integratedBox },
+                { "momentary", l.momentaryArea },   { "its scale", l.momentaryScale },
+                { "short-term", l.rows[0] },        { "range", l.rows[1] },
+                { "true peak", l.rows[2] },         { "description", l.description },
+                { "AZZERA", l.resetButton },        { "SOLO PARLATO", l.speechButton },
+            };
+            for (size_t i = 0; i < std::size (parts); ++i)
+            {
+                const auto& [name, area] = parts[i];
+                if (area.isEmpty())
+                    continue;
+                EXPECT_TRUE (f.panel.getLocalBounds().contains (area)) << what << ": " << name;
+                for (size_t j = i + 1; j < std::size (parts); ++j)
+                    EXPECT_FALSE (area.intersects (parts[j].second)) << what << ": " << name << " and " << parts[j].first;
+            }
+
+            // The panel's own painting, its buttons left out: their rows show only the card.
+            juce::Image image (juce::Image::ARGB, juce::jmax (1, width), juce::jmax (1, height), true);
+            {
+                juce::Graphics g (image);
+                f.panel.paint (g);
+            }
+            for (const auto* button : { &f.panel.resetButton, &f.panel.speechButton })
+            {
+                int drawn = 0;
+                const auto area = button->getBounds();
+                for (int y = area.getY(); y < area.getBottom(); ++y)
+                    for (int x = area.getX(); x < area.getRight(); ++x)
+                        drawn += image.getPixelAt (x, y) != c.panel ? 1 : 0;
+                EXPECT_EQ (drawn, 0) << what << ": under " << button->getButtonText();
+            }
+        }
+
+    f.panel.setSize (340, 235);
+    EXPECT_FALSE (f.panel.momentaryArea.isEmpty()) << "the momentary bar at the mixer's least height";
+    EXPECT_GE (f.panel.integratedBox.getHeight(), 64);
+    f.panel.setSize (340, 420);
+    EXPECT_EQ (f.panel.integratedBox, juce::Rectangle<int> (10, 74, 320, 84));
+    EXPECT_EQ (f.panel.momentaryArea, juce::Rectangle<int> (10, 166, 320, 34));
+}
+
 TEST (LoudnessPanel, SpeechOnlyTwiceRestartsTwiceAndEndsInNormalMode)
 {
     PanelFixture f;
