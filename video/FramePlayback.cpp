@@ -84,7 +84,7 @@ void FramePlayback::applyShownSize()
     {
         awaitingFirstFrame = true;
         requestTime = now();
-        requestDecode (true, getPosition() + decodeLatency);
+        requestDecode (true, countedClock() + decodeLatency);
     }
     else if (lastStillFrame >= 0)
     {
@@ -180,6 +180,7 @@ void FramePlayback::close()
     lastStillFrame = -1;
     playRequestStart = -1.0;
     playing = false;
+    clockLoops = false;
     basePosition = 0.0;
     publishClock();
     ++loadCount;
@@ -198,6 +199,7 @@ int FramePlayback::dropQueued()
     const juce::ScopedLock sl (queueLock);
     queue.clear();
     newestDecoded = -1.0;
+    newestDecodedPts = -1.0;
     firstDecodedAt = 0.0;
     return ++generation;
 }
@@ -206,11 +208,12 @@ void FramePlayback::publishClock()
 {
     const juce::ScopedLock sl (queueLock);
     clockRunning = playing;
+    clockCounts = clockLoops;
     clockBase = basePosition;
     clockAnchor = anchorTime;
 }
 
-FramePlayback::Use FramePlayback::useOfFrame (double pts, int frameGeneration, bool continuous, bool read)
+FramePlayback::Use FramePlayback::useOfFrame (double pts, double due, int frameGeneration, bool continuous, bool read)
 {
     const juce::ScopedLock sl (queueLock);
     if (frameGeneration != generation)
@@ -218,7 +221,8 @@ FramePlayback::Use FramePlayback::useOfFrame (double pts, int frameGeneration, b
 
     if (read)
     {
-        newestDecoded = pts;
+        newestDecoded = due;
+        newestDecodedPts = pts;
         if (firstDecodedAt == 0.0)
             firstDecodedAt = now();
     }
@@ -226,8 +230,9 @@ FramePlayback::Use FramePlayback::useOfFrame (double pts, int frameGeneration, b
     // A frame the clock has already passed is never shown: it is not even copied.
     if (continuous && clockRunning)
     {
-        const auto clock = juce::jmin (duration, now() - clockAnchor + clockBase);
-        if (pts < clock - staleFrames / frameRate)
+        const auto counted = now() - clockAnchor + clockBase;
+        const auto clock = clockCounts ? counted : juce::jmin (duration, counted);
+        if (due < clock - staleFrames / frameRate)
         {
             if (read)
                 ++framesDropped;
@@ -242,18 +247,71 @@ void FramePlayback::requestDecode (bool continuous, double startTime)
     if (decoder == nullptr)
         return;
 
-    const auto start = (double) frameOfTime (startTime) / frameRate;
+    const auto loop = continuous ? loopPassAt (startTime) : LoopPass {};
+    const auto start = (double) frameOfTime (continuous ? videoTime (startTime) : startTime) / frameRate;
     const auto g = dropQueued();
     playRequestStart = continuous ? start : -1.0;
-    decoder->request (continuous, start, g);
+    decoder->request (continuous, start, g, loop);
 }
 
 //==============================================================================
 double FramePlayback::getPosition() const
 {
     if (playing)
-        return juce::jmin (duration, now() - anchorTime + basePosition);
+        return juce::jmin (duration, videoTime (countedClock()));
     return basePosition;
+}
+
+double FramePlayback::countedClock() const
+{
+    const auto counted = now() - anchorTime + basePosition;
+    return clockLoops ? counted : juce::jmin (duration, counted);
+}
+
+double FramePlayback::videoTime (double counted) const
+{
+    if (! clockLoops || counted < loopOut)
+        return counted;
+    return loopIn + std::fmod (counted - loopOut, loopOut - loopIn);
+}
+
+FramePlayback::LoopPass FramePlayback::loopPassAt (double counted) const
+{
+    if (! clockLoops)
+        return {};
+    const auto pass = counted < loopOut ? 0 : 1 + (int) std::floor ((counted - loopOut) / (loopOut - loopIn));
+    return { loopIn, loopOut, pass };
+}
+
+void FramePlayback::anchorClock (double videoSeconds)
+{
+    basePosition = videoSeconds;
+    anchorTime = now();
+    clockLoops = loopOut > loopIn && videoSeconds < loopOut;
+}
+
+void FramePlayback::setLoop (double start, double end)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (! std::isfinite (start) || ! std::isfinite (end) || ! (end - start >= minLoopSeconds))
+        start = end = 0.0;
+    if (start == loopIn && end == loopOut)
+        return;
+
+    const auto position = getPosition();   // under the loop it had
+    loopIn = start;
+    loopOut = end;
+    if (! playing)
+        return;
+
+    // Under the new loop the counted time means another picture: the clock goes on from
+    // the picture's time, and a decode from there follows the new loop.
+    anchorClock (position);
+    requestTime = anchorTime;
+    awaitingFirstFrame = true;
+    publishClock();
+    requestDecode (true, position + decodeLatency);
 }
 
 void FramePlayback::play()
@@ -265,7 +323,8 @@ void FramePlayback::play()
 
     playing = true;
     awaitingFirstFrame = true;
-    anchorTime = requestTime = now();
+    anchorClock (basePosition);
+    requestTime = anchorTime;
     lastStillFrame = -1;   // the picture moves on: the next still is always decoded
     publishClock();
     requestDecode (true, basePosition + decodeLatency);
@@ -289,7 +348,7 @@ void FramePlayback::pause()
     if (decoder != nullptr)
     {
         dropQueued();
-        decoder->request (false, -1.0, 0);
+        decoder->request (false, -1.0, 0, {});
     }
 }
 
@@ -304,19 +363,27 @@ void FramePlayback::seek (double seconds)
 
     if (playing)
     {
-        const auto position = getPosition();
-        if (target < position - 0.3 || target > position + 1.0)
+        // The move from the clock, across the loop's jump the short way round when that
+        // lands on the time: the transport has just jumped back, or is about to.
+        const auto counted = countedClock();
+        auto move = target - juce::jmin (duration, videoTime (counted));
+        if (clockLoops)
+            for (const auto round : { move + (loopOut - loopIn), move - (loopOut - loopIn) })
+                if (std::abs (round) < std::abs (move) && std::abs (videoTime (counted + round) - target) < 1.0e-6)
+                    move = round;
+
+        if (move < -0.3 || move > 1.0)
         {
-            basePosition = target;
+            anchorClock (target);
+            requestTime = anchorTime;
             awaitingFirstFrame = true;
-            anchorTime = requestTime = now();
             ++repositions;
             publishClock();
             requestDecode (true, target + decodeLatency);
         }
         else
         {
-            basePosition = target;
+            basePosition = counted + move;
             anchorTime = now();
             publishClock();
         }
@@ -370,9 +437,10 @@ bool FramePlayback::showKeptStill (juce::int64 frame)
 
     const auto image = kept->image;
     dropQueued();
-    decoder->request (false, -1.0, 0);   // only ends a still in flight
+    decoder->request (false, -1.0, 0, {});   // only ends a still in flight
     const juce::ScopedLock sl (queueLock);
-    queue.push_back (Frame { image, (double) frame / frameRate, now() });
+    const auto pts = (double) frame / frameRate;
+    queue.push_back (Frame { image, pts, now(), pts });
     return true;
 }
 
@@ -392,10 +460,11 @@ bool FramePlayback::advance()
 {
     applyShownSize();
 
-    const auto clock = getPosition();
+    // While playing, the queue's frames are due at counted times.
+    const auto clock = playing ? countedClock() : getPosition();
     const auto t = now();
     bool took = false, still = false;
-    double newest = -1.0, firstDecoded = 0.0;
+    double newest = -1.0, newestPts = -1.0, firstDecoded = 0.0;
 
     {
         const juce::ScopedLock sl (queueLock);
@@ -404,19 +473,19 @@ bool FramePlayback::advance()
         {
             // Too old to be shown, or overtaken by a frame that is due as well.
             const auto oldest = clock - staleFrames / frameRate;
-            while (! queue.empty() && (queue.front().pts < oldest || (queue.size() >= 2 && queue[1].pts <= clock + 0.001)))
+            while (! queue.empty() && (queue.front().due < oldest || (queue.size() >= 2 && queue[1].due <= clock + 0.001)))
             {
                 queue.pop_front();
                 ++framesDropped;
             }
 
-            if (! queue.empty() && queue.front().pts <= clock + 0.02)
+            if (! queue.empty() && queue.front().due <= clock + 0.02)
             {
                 const auto& frame = queue.front();
                 currentFrame = frame.image;
                 shownPts = frame.pts;
                 shownDecodeTime = frame.decodeTime;
-                oldestShown = juce::jmax (oldestShown, clock - frame.pts);
+                oldestShown = juce::jmax (oldestShown, clock - frame.due);
                 queue.pop_front();
                 ++framesShown;
                 took = true;
@@ -434,6 +503,7 @@ bool FramePlayback::advance()
         }
 
         newest = newestDecoded;
+        newestPts = newestDecodedPts;
         firstDecoded = firstDecodedAt;
     }
 
@@ -461,7 +531,7 @@ bool FramePlayback::advance()
     // it gains on the clock fast enough to catch up sooner than a restart would bring its
     // first frame.
     const bool lagging = playing && newest >= 0.0 && clock - newest > juce::jmax (0.3, 6.0 / frameRate)
-                         && frameAt (newest, frameRate) < lastFrame;
+                         && frameAt (newestPts, frameRate) < lastFrame;
     if (lagging)
     {
         if (lagStart == 0.0)

@@ -26,6 +26,12 @@ namespace vesk
     The picture for video time t is frame floor(t x fps), held to the film's last frame,
     and each frame carries its own time (frame number / fps) as `shownPts`.
 
+    A loop (setLoop) is followed as the transport follows its own: the clock that plays up
+    to the loop's end goes on from its start, and the decode, reaching the end, goes on
+    from the start ahead of the clock, so that the picture after each jump back is there
+    in time. The clock and the queue then count time on through the jumps ("counted
+    time": the video time until the first jump, then one loop's length more each time).
+
     Message thread only, except where a method says otherwise. */
 class FramePlayback
 {
@@ -52,6 +58,16 @@ public:
 
     /** The clock's video time in seconds. */
     double getPosition() const;
+
+    /** The span the transport loops over, in video seconds, for the clock to follow while
+        it plays up to the span's end; a span shorter than minLoopSeconds is none (each jump
+        back is then a seek from outside). A new span while playing goes on from the picture's
+        time with a new decode. */
+    void setLoop (double start, double end);
+
+    /** The shortest loop the decode follows: a shorter one would start ffmpeg again faster
+        than it brings frames. */
+    static constexpr double minLoopSeconds = 0.5;
 
     /** Takes the queued frame that is due and restarts a decode that lags; true when the
         picture changed. About 60 times a second once loaded. */
@@ -108,6 +124,20 @@ public:
         juce::Image image;          // ARGB, the output size
         double pts = 0.0;           // video time, seconds
         double decodeTime = 0.0;    // wall clock when it was queued, seconds
+        double due = 0.0;           // the counted time at which it is shown while playing
+    };
+
+    /** Where a continuous decode goes on at a loop's end: the loop in video seconds (none
+        when it is empty) and how many jumps back of the clock come before its frames. */
+    struct LoopPass
+    {
+        double in = 0.0, out = 0.0;
+        int pass = 0;
+
+        bool loops() const noexcept { return out > in; }
+        /** The counted time of a frame of this pass: after a jump, a frame that began
+            before the loop's start is due at the jump. */
+        double dueOf (double pts) const noexcept { return pass > 0 ? juce::jmax (pts, in) + pass * (out - in) : pts; }
     };
 
     /** The decoder's child process: ffmpeg writing frames to a large pipe that is read
@@ -192,9 +222,11 @@ public:
         /** Stops the thread, ending its decode and its ffmpeg, and waits until it has ended. */
         ~Decoder() override;
 
-        /** Replaces the request and stops the running ffmpeg. Generation 0 only stops.
-            Any thread; never called with the player's queue lock held. */
-        void request (bool continuous, double startTime, int generation);
+        /** Replaces the request and stops the running ffmpeg. Generation 0 only stops. A
+            continuous decode with a loop goes on from the loop's start at its end (or at
+            the film's end), a pass later. Any thread; never called with the player's queue
+            lock held. */
+        void request (bool continuous, double startTime, int generation, LoopPass loop);
 
         void run() override;
 
@@ -206,10 +238,10 @@ public:
         void disableHardware() noexcept { hardware = false; }
 
     private:
-        enum class Outcome { notStarted, noFrame, decoded };
+        enum class Outcome { notStarted, noFrame, decoded, loopEnd };
 
-        void decode (bool continuous, double startTime, int generation);
-        Outcome runDecode (bool continuous, double startTime, int generation, bool withHardware);
+        void decode (bool continuous, double startTime, int generation, LoopPass loop);
+        Outcome runDecode (bool continuous, double startTime, int generation, bool withHardware, const LoopPass& loop);
         bool stillValid (int generation);
 
         /** An ffmpeg of each kind (a still, frames to the end) is started ahead of need and
@@ -250,6 +282,7 @@ public:
         bool continuousRequest = false;
         bool pending = false;
         double startRequest = -1.0;
+        LoopPass loopRequest;
         int generationRequest = 0;
         PipeProcess* running = nullptr;
         std::atomic<bool> hardware { true };
@@ -266,15 +299,17 @@ protected:
 
 private:
     /** Empties the queue, raises the generation and asks the decoder for frames from the
-        frame at startTime (held to the last frame). */
+        frame at startTime (held to the last frame): a counted time for a continuous
+        decode, a video time for a still. */
     void requestDecode (bool continuous, double startTime);
 
     /** Empties the queue and raises the generation; returns the new generation. */
     int dropQueued();
 
-    /** What the decoder does with a frame it has just read. Decoder thread. */
+    /** What the decoder does with a frame it has just read, due at that counted time.
+        Decoder thread. */
     enum class Use { show, skip, stop };
-    Use useOfFrame (double pts, int frameGeneration, bool continuous, bool read);
+    Use useOfFrame (double pts, double due, int frameGeneration, bool continuous, bool read);
 
     /** Copies the clock for the decoder thread, which judges from it which frames come
         too late to be shown. */
@@ -286,6 +321,16 @@ private:
 
     void forgetPicture();
     juce::int64 frameOfTime (double seconds) const;
+
+    /** The playing clock in counted time. */
+    double countedClock() const;
+    /** The video time of a counted time of the playing clock. */
+    double videoTime (double counted) const;
+    /** The loop and pass a continuous decode from that counted time decodes in. */
+    LoopPass loopPassAt (double counted) const;
+    /** Anchors the playing clock at a video time now; it follows the loop when it starts
+        before the loop's end. */
+    void anchorClock (double videoSeconds);
 
     /** Keeps a copy of a frame of the output size that was shown paused (a still, or the
         picture playing stopped on): a locate back to it shows it again without a decode.
@@ -312,8 +357,10 @@ private:
     double filmStart = 0.0;             // the film's first time stamp, where ffmpeg's -ss counts from
     juce::int64 lastFrame = 0;          // counted from the picture stream
     bool playing = false;
-    double basePosition = 0.0;
+    double basePosition = 0.0;          // counted time at anchorTime while playing, else the video time
     double anchorTime = 0.0;
+    double loopIn = 0.0, loopOut = 0.0; // empty: no loop
+    bool clockLoops = false;            // the playing clock jumps back at loopOut
     juce::int64 lastStillFrame = -1;    // frame of the last still asked for while paused
     double playRequestStart = -1.0;
     double decodeLatency = 0.4;
@@ -335,8 +382,10 @@ private:
     juce::CriticalSection queueLock;
     std::deque<Frame> queue;
     bool clockRunning = false;          // the clock as the decoder sees it, under the lock
+    bool clockCounts = false;           // counting on through the loop: not held at the film's end
     double clockBase = 0.0, clockAnchor = 0.0;
-    double newestDecoded = -1.0;        // pts of the newest frame of this generation read from ffmpeg
+    double newestDecoded = -1.0;        // counted time of the newest frame of this generation read from ffmpeg
+    double newestDecodedPts = -1.0;     // and its video time
     double firstDecodedAt = 0.0;        // wall clock when this generation's first frame was read
     std::unique_ptr<Decoder> decoder;
     int generation = 0;

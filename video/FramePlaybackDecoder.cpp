@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
+#include <limits>
 
 namespace vesk
 {
@@ -274,6 +276,7 @@ FramePlayback::Decoder::~Decoder()
         const juce::ScopedLock sl (lock);
         continuousRequest = false;
         startRequest = -1.0;
+        loopRequest = {};
         generationRequest = 0;
         pending = true;
         if (running != nullptr)
@@ -283,12 +286,13 @@ FramePlayback::Decoder::~Decoder()
     stopThread (-1);   // its ffmpeg is ended above, so the thread ends soon
 }
 
-void FramePlayback::Decoder::request (bool continuous, double startTime, int generation)
+void FramePlayback::Decoder::request (bool continuous, double startTime, int generation, LoopPass loop)
 {
     {
         const juce::ScopedLock sl (lock);
         continuousRequest = continuous;
         startRequest = startTime;
+        loopRequest = loop;
         generationRequest = generation;
         pending = true;
         if (running != nullptr)
@@ -313,6 +317,7 @@ void FramePlayback::Decoder::run()
         bool have = false, continuous = false;
         double start = 0.0;
         int generation = 0;
+        LoopPass loop;
         {
             const juce::ScopedLock sl (lock);
             if (pending)
@@ -322,26 +327,36 @@ void FramePlayback::Decoder::run()
                 continuous = continuousRequest;
                 start = startRequest;
                 generation = generationRequest;
+                loop = loopRequest;
             }
         }
 
         if (have && generation != 0)
-            decode (continuous, start, generation);
+            decode (continuous, start, generation, loop);
         else
             wake.wait (200);
     }
 }
 
-void FramePlayback::Decoder::decode (bool continuous, double startTime, int generation)
+void FramePlayback::Decoder::decode (bool continuous, double startTime, int generation, LoopPass loop)
 {
-    // Hardware decoding that gives no first frame is given up for good: the same decode
-    // runs again in software, and so does every later one.
-    const bool withHardware = hardware.load();
-    if (runDecode (continuous, startTime, generation, withHardware) == Outcome::noFrame && withHardware
-        && ! threadShouldExit() && stillValid (generation))
+    for (;;)
     {
-        hardware = false;
-        runDecode (continuous, startTime, generation, false);
+        // Hardware decoding that gives no first frame is given up for good: the same decode
+        // runs again in software, and so does every later one.
+        const bool withHardware = hardware.load();
+        auto outcome = runDecode (continuous, startTime, generation, withHardware, loop);
+        if (outcome == Outcome::noFrame && withHardware && ! threadShouldExit() && stillValid (generation))
+        {
+            hardware = false;
+            outcome = runDecode (continuous, startTime, generation, false, loop);
+        }
+
+        // At the loop's end the decode goes on from its start, ahead of the clock's jump.
+        if (outcome != Outcome::loopEnd || threadShouldExit() || ! stillValid (generation))
+            return;
+        startTime = loop.in;
+        ++loop.pass;
     }
 }
 
@@ -398,9 +413,12 @@ FramePlayback::Decoder::Taken FramePlayback::Decoder::takeWaiting (bool continuo
 }
 
 FramePlayback::Decoder::Outcome FramePlayback::Decoder::runDecode (bool continuous, double startTime, int generation,
-                                                                    bool withHardware)
+                                                                    bool withHardware, const LoopPass& loop)
 {
     const auto first = frameAt (startTime, fps);
+    // The first frame past a loop: the transport jumps back at the loop's end.
+    const bool loops = continuous && loop.loops();
+    const auto pastLoop = loops ? (juce::int64) std::ceil (loop.out * fps - 1.0e-6) : std::numeric_limits<juce::int64>::max();
 
     if (! stillValid (generation))
         return Outcome::notStarted;
@@ -441,12 +459,19 @@ FramePlayback::Decoder::Outcome FramePlayback::Decoder::runDecode (bool continuo
     auto outcome = Outcome::noFrame;
     bool replaced = false;
 
-    // Each frame carries its own time: frame first + i is shown at (first + i) / fps. A
-    // frame that may be shown is read straight into an image; a late one only into scratch.
+    // Each frame carries its own time: frame first + i is shown at (first + i) / fps, in
+    // the loop's pass. A frame that may be shown is read straight into an image; a late one
+    // only into scratch.
     for (juce::int64 i = 0;; ++i)
     {
+        if (first + i >= pastLoop)
+        {
+            outcome = Outcome::loopEnd;
+            break;
+        }
         const auto pts = (double) (first + i) / fps;
-        auto image = player.useOfFrame (pts, generation, continuous, false) == Use::show ? spareImage() : juce::Image();
+        const auto due = loop.dueOf (pts);
+        auto image = player.useOfFrame (pts, due, generation, continuous, false) == Use::show ? spareImage() : juce::Image();
         bool whole = false;
         if (image.isValid())
         {
@@ -460,19 +485,24 @@ FramePlayback::Decoder::Outcome FramePlayback::Decoder::runDecode (bool continuo
             whole = process->readFully (scratch.get(), frameBytes) == frameBytes;
         }
         if (! whole)
+        {
+            // A loop that ends past the film's last frame goes on from its start there.
+            if (loops && outcome == Outcome::decoded)
+                outcome = Outcome::loopEnd;
             break;
+        }
 
         outcome = Outcome::decoded;
         if (threadShouldExit() || ! stillValid (generation))
             break;
 
-        const auto use = player.useOfFrame (pts, generation, continuous, true);
+        const auto use = player.useOfFrame (pts, due, generation, continuous, true);
         if (use == Use::stop)
             break;
         if (use == Use::skip || ! image.isValid())
             continue;
 
-        if (! deliver (continuous, Frame { std::move (image), pts, 0.0 }, generation) || ! continuous)
+        if (! deliver (continuous, Frame { std::move (image), pts, 0.0, due }, generation) || ! continuous)
             break;
 
         // The ffmpeg for the next restart starts once this decode keeps up with the clock,
@@ -490,7 +520,7 @@ FramePlayback::Decoder::Outcome FramePlayback::Decoder::runDecode (bool continuo
     }
     process->close();
 
-    if (outcome == Outcome::decoded)
+    if (outcome == Outcome::decoded || outcome == Outcome::loopEnd)
     {
         prepareWaiting (continuous);
         prepareWaiting (! continuous);

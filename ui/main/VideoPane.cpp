@@ -143,11 +143,24 @@ void VideoPane::toggleFullScreen()
 
 void VideoPane::updateTime()
 {
-    const bool playing = engine.transport.isPlaying();
-    auto position = (double) currentPosition (engine);
+    const auto& transport = engine.transport;
+    const bool playing = transport.isPlaying();
+    const auto rate = project.getSampleRate();
+    const auto loopStart = transport.loopStart(), loopEnd = transport.loopEnd();
+    const bool looping = transport.isLooping();
+
+    const auto now = currentPosition (engine);
+    auto position = (double) now;
     if (playing)
+    {
         position -= (double) engine.outputLatency();
-    viewer.setTime (position / project.getSampleRate(), playing);
+        // Inside the loop what is heard never lies before its start: the picture jumps back
+        // with the transport.
+        if (looping && now >= loopStart && now < loopEnd)
+            position = juce::jmax (position, (double) loopStart);
+    }
+    viewer.setLoop (looping ? (double) loopStart / rate : 0.0, looping ? (double) loopEnd / rate : 0.0);
+    viewer.setTime (position / rate, playing);
 }
 
 //==============================================================================

@@ -50,7 +50,8 @@ public:
     /** Full screen of the detached viewer, detaching it first; nothing without a video. */
     void toggleFullScreen();
     /** The main timer's picture step: the play position as session seconds, less the
-        reported plug-in latency while playing. */
+        reported plug-in latency while playing (never before the loop's start while it
+        plays inside the loop), and the transport's loop while it is on. */
     void updateTime();
 
     /** While playing (and neither recording a cue nor auditioning) the cue at the play

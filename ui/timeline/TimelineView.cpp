@@ -275,6 +275,7 @@ void TimelineView::timerCallback()
 
     if (engine.recording.isRecording())
         repaint (laneArea());
+    followLoop();
 
     const auto position = playhead();
     if (position == lastPlayhead)
@@ -301,6 +302,18 @@ void TimelineView::timerCallback()
     repaint (column (lastPlayheadX));
     repaint (column (x));
     lastPlayheadX = x;
+}
+
+void TimelineView::followLoop()
+{
+    // The LOOP switch and the sample editor's audition set the engine's loop without an
+    // edit of the project: its bands in the ruler and the lanes are painted again here.
+    const auto& transport = engine.transport;
+    const LoopShown now { transport.loopStart(), transport.loopEnd(), transport.isLooping() };
+    if (now.start == loopShown.start && now.end == loopShown.end && now.on == loopShown.on)
+        return;
+    loopShown = now;
+    repaint();
 }
 
 void TimelineView::forgetGoneTracks()

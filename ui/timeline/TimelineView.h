@@ -221,6 +221,15 @@ private:
     void automationPress (const juce::MouseEvent& e, const Hit& h);
     /** Drops the lane layouts of tracks the session no longer has. */
     void forgetGoneTracks();
+    /** Repaints when the engine's loop range or switch is not what was last painted. */
+    void followLoop();
+
+    struct LoopShown
+    {
+        juce::int64 start = 0, end = 0;
+        bool on = false;
+    };
+    LoopShown loopShown;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TimelineView)
 };

@@ -145,8 +145,13 @@ void VideoViewer::setTime (double seconds, bool playing)
         return;
 
     const double duration = video->duration;
-    const double d = seconds - video->offset.load();
+    const double offset = video->offset.load();
+    const double d = seconds - offset;
     const double target = d < 0.0 ? 0.0 : juce::jmin (d, juce::jmax (0.0, duration - frameLength()));
+
+    const double loopIn = loopStart - offset, loopOut = loopEnd - offset;
+    const bool insideFilm = loopIn >= 0.0 && loopOut <= duration && loopIn < loopOut;
+    player.setLoop (insideFilm ? loopIn : 0.0, insideFilm ? loopOut : 0.0);
 
     if (std::abs (seconds - lastTimeShown) > 0.0001)
     {

@@ -50,6 +50,15 @@ public:
         changes. The countdown and the streamer show only while the transport plays. */
     void setTime (double seconds, bool playing);
 
+    /** The session span the transport loops over while its loop is on, in seconds (start
+        not before end while it is off): the player follows its jumps back while the span
+        lies inside the film. Taken at the next setTime. */
+    void setLoop (double start, double end) noexcept
+    {
+        loopStart = start;
+        loopEnd = end;
+    }
+
     /** The session's time-code format or start changed: the next setTime writes the time
         code again. */
     void formatTimeAgain() noexcept { lastTimeShown = -1.0; }
@@ -139,6 +148,7 @@ private:
     static constexpr int secondsBoxWidth = 90, recordingSecondsBoxWidth = 110, secondsGap = 12;
 
     double time = 0.0;
+    double loopStart = 0.0, loopEnd = 0.0;
     bool transportPlaying = false;
     double countdownTarget = -1.0;
     juce::int32 countdownBeeps = 3;

@@ -1,13 +1,15 @@
 // The sample editor's window and the split at attack points in a real main component (no
 // JACK server) on the test display: clips of WAV files written by the test, the timeline's
 // double click, the commands and their rules, forms answered and boxes read through the
-// dialog seam.
+// dialog seam. Its audition's loop played through the JACK server with a film whose
+// frames show their numbers: the picture against the time code.
 
 #include "model/Project.h"
 #include "processing/AttackSlices.h"
 #include "support/CommandProbe.h"
 #include "support/FormAnswers.h"
 #include "support/MainStart.h"
+#include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
 #include "support/Pixels.h"
 #include "support/SecondCardFixtures.h"
@@ -16,11 +18,13 @@
 #include "support/ProjectTestAccess.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/main/MainComponent.h"
+#include "ui/main/VideoPane.h"
 #include "ui/timeline/SampleEditor.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <map>
 
 using namespace vesk;
@@ -92,6 +96,30 @@ struct MainEditorFixture : ::testing::Test
 using MainSampleEditor = MainEditorFixture;
 using MainSampleEditorKeys = MainEditorFixture;   // needs the keyboard focus: runs alone
 using MainSliceHits = MainEditorFixture;
+
+/** A 320 x 240, 25 fps film of that length whose frame n shows n in binary: sixteen
+    columns, the lowest bit at the left, white for 1 and black for 0. */
+juce::File numberedFilm (double seconds)
+{
+    const auto file = scratchFolder().getChildFile ("numbered.mp4");
+    EXPECT_TRUE (runProgram ({ "ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                               "color=black:size=320x240:rate=25:duration=" + juce::String (seconds, 3)
+                                   + ",format=gray,geq=lum='if(bitand(N\\,pow(2\\,floor(X/20))),235,16)'",
+                               "-c:v", "libx264", "-g", "50", "-pix_fmt", "yuv420p", file.getFullPathName() }));
+    return file;
+}
+
+/** The number a picture of the numbered film shows, -1 for none. */
+int numberShown (const juce::Image& picture)
+{
+    if (! picture.isValid())
+        return -1;
+    int n = 0;
+    for (int bit = 0; bit < 16; ++bit)
+        if (picture.getPixelAt ((int) ((bit + 0.5) * picture.getWidth() / 16.0), picture.getHeight() / 2).getBrightness() > 0.5f)
+            n |= 1 << bit;
+    return n;
+}
 } // namespace
 
 //==============================================================================
@@ -408,4 +436,95 @@ TEST_F (MainSliceHits, NoCutIsAWarning)
     }
     EXPECT_EQ (clipsOn (0), 2u);
     EXPECT_EQ (clipsOn (1), 1u);
+}
+
+//==============================================================================
+// Plays through the JACK server and keeps time with a playing film: runs alone.
+TEST (MainSampleEditorPicture, TheAuditionsLoopShowsTheFrameOfTheTimeCode)
+{
+    QUILLORY_REQUIRE_DISPLAY()
+    QUILLORY_REQUIRE_JACK()
+    freshSettings();
+    MainComponent main;
+    main.setBounds (0, 0, 1400, 900);
+    auto& project = main.getProject();
+    auto& transport = main.getEngine().transport;
+    auto& viewer = main.getVideoPane().viewer;
+    test::setSetting (project, &SessionSettings::tcStart, 36000.0);   // 10:00:00:00
+
+    bool attached = false;
+    project.files().setVideo (numberedFilm (10.0), [&] (juce::String error) {
+        attached = true;
+        EXPECT_TRUE (error.isEmpty()) << error;
+    });
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return attached; }, 120000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return viewer.isVideoReady(); }, 60000));
+
+    // A clip of 1.6 s at 5 s: the audition loops frames 125 to 164.
+    const auto rate = project.getSampleRate();
+    auto asset = writtenAsset (main.getFormatManager(), scratchFolder().getChildFile ("Voce.wav"),
+                               [] (int, juce::int64 i) { return 0.1f * (float) std::sin ((double) i * 0.05); },
+                               (juce::int64) (1.6 * rate));
+    if (project.session().tracks.empty())
+        project.tracks().addTrack();
+    const auto id = fieldsOf (project).nextClipId++;
+    fieldsOf (project).session.tracks[0].clips.push_back (makeClip (id, asset, (juce::int64) (5.0 * rate), (juce::int64) (1.6 * rate)));
+    project.commit();
+    main.getContext().window.openSampleEditor (id);
+    auto* editor = dynamic_cast<SampleEditor*> (main.getToolWindows().sampleEditor->getContentComponent());
+    ASSERT_NE (editor, nullptr);
+
+    // The frame the time code reads and the one the picture shows, each turn of the loop.
+    const auto timecodeFrame = [&] {
+        double seconds = 0.0;
+        return project.parseTimecode (viewer.timecodeText(), seconds) ? (int) std::floor (seconds * 25.0 + 1.0e-6) : -1;
+    };
+    // How far the picture lies from the time code, in frames (across the loop's jump the
+    // short way round while it loops), and the worst of that once they were in step from
+    // the time code's frame `from` on.
+    struct Watch
+    {
+        int from = 0;
+        bool inStep = false;
+        int worst = 0, jumps = 0, last = -1;
+        juce::String worstSeen;
+    };
+    const auto watch = [&] (Watch& w, bool looping, const std::function<bool()>& until) {
+        return runMessageLoopUntil ([&] {
+            const auto code = timecodeFrame(), shown = numberShown (viewer.framePlayer().picture());
+            w.jumps += code < w.last ? 1 : 0;
+            w.last = code;
+            auto apart = shown - code;
+            if (looping && std::abs (apart) > 20)
+                apart -= apart > 0 ? 40 : -40;
+            w.inStep = w.inStep || (code >= w.from && shown >= 0 && std::abs (apart) <= 1);
+            if (w.inStep && std::abs (apart) > std::abs (w.worst))
+            {
+                w.worst = apart;
+                w.worstSeen = "picture " + juce::String (shown) + " at " + viewer.timecodeText();
+            }
+            return until();
+        }, 30000);
+    };
+
+    // ASCOLTA with no selection loops the whole clip; three jumps back.
+    juce::Component& listen = editor->button (SampleEditor::listenButton);
+    listen.mouseDown (leftMouseEvent (listen, listen.getLocalBounds().getCentre()));
+    listen.mouseUp (leftMouseEvent (listen, listen.getLocalBounds().getCentre()));
+    ASSERT_TRUE (transport.isPlaying() && transport.isLooping());
+    Watch looping;
+    ASSERT_TRUE (watch (looping, true, [&] { return looping.jumps >= 3; })) << "the loop never went round three times";
+    EXPECT_TRUE (looping.inStep) << "the picture never showed the time code's frame";
+    EXPECT_LE (std::abs (looping.worst), 2) << looping.worstSeen;
+
+    // LOOP switched off while it plays: past the loop's end (and the decode's new start)
+    // the picture plays on with the time code.
+    main.getCommandManager().invokeDirectly (CommandIds::toggleLoop, false);
+    ASSERT_FALSE (transport.isLooping());
+    Watch onwards { 180 };
+    ASSERT_TRUE (watch (onwards, false, [&] { return timecodeFrame() >= 205; })) << "the transport never played on";
+    EXPECT_TRUE (onwards.inStep) << "the picture never showed the time code's frame";
+    EXPECT_LE (std::abs (onwards.worst), 2) << onwards.worstSeen;
+    EXPECT_EQ (onwards.jumps, 0);
+    transport.stop();
 }

@@ -1,7 +1,9 @@
 // The video pane in the real main component (no audio server): the session's video reaches
 // the viewer, the VIDEO button and the layout, the offset and time code through the project,
-// detaching, full screen and docking, the cut detection of the Marker menu.
+// detaching, full screen and docking, the cut detection of the Marker menu, the picture's
+// time inside a playing loop.
 
+#include "engine/AudioEngine.h"
 #include "model/Project.h"
 #include "support/AdrPanelParts.h"
 #include "support/CommandProbe.h"
@@ -121,6 +123,35 @@ TEST (MainVideo, DockedPaneVideoButtonOffsetAndTimecode)
     EXPECT_EQ (main.getVideoPane().viewer.timecodeText(), "01:00:12:00");
     runMessageLoopUntil ([&] { return std::abs (main.getVideoPane().viewer.framePlayer().shownPts - 9.96) < 1.0e-6; }, 60000);
     EXPECT_NEAR (main.getVideoPane().viewer.framePlayer().shownPts, 9.96, 1.0e-6) << "12.25 s of video is past the end: the last frame";
+}
+
+TEST (MainVideo, InsideAPlayingLoopThePictureNeverGoesBeforeTheLoopsStart)
+{
+    const JackServerSwitch noServer ("quillory-no-server");
+    MainOnScreen screen;
+    auto& main = *screen.main;
+    ASSERT_TRUE (attach (main, makeFilm ("film10.mp4", 10.0)));
+    auto& transport = main.getEngine().transport;
+    const auto sr = (juce::int64) main.getProject().getSampleRate();
+    AudioEngine::TestSeam::setOutputLatency (main.getEngine(), 480);   // 10 ms heard later
+
+    // Just after the jump back what is heard lies a latency earlier, which the loop never
+    // plays: the picture's time stays at the loop's start.
+    const struct { const char* name; bool looping; juce::int64 position; const char* timecode; } cases[] = {
+        { "just after the loop's start", true, 4 * sr + 100, "00:00:04:00" },
+        { "further in, heard a latency earlier", true, 4 * sr + 4080, "00:00:04:01" },
+        { "past the loop", true, 7 * sr + 100, "00:00:06:24" },
+        { "no loop", false, 4 * sr + 100, "00:00:03:24" },
+    };
+    transport.play();   // no device runs here: the test places the play position
+    for (auto& c : cases)
+    {
+        transport.setLoop (4 * sr, 6 * sr, c.looping);
+        transport.locate (c.position);
+        main.getVideoPane().updateTime();
+        EXPECT_EQ (main.getVideoPane().viewer.timecodeText(), c.timecode) << c.name;
+    }
+    transport.stop();
 }
 
 TEST (MainVideoPlayback, SameVideoKeepsItsPlayerAndANewOneWhilePlayingPlays)

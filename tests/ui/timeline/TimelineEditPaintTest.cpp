@@ -1,8 +1,9 @@
 // What the timeline paints again after a zoom step and during a clip drag: a zoom step
 // shows what a view painting for the first time shows at that scale, wherever its pictures
 // came from; a drag asks to repaint only the rows it changed, and the window painting just
-// those shows the clip where it is; the end of content the scroll reaches follows the
-// clips through moves, deletes and undo.
+// those shows the clip where it is; a loop set from outside the view (the LOOP switch, the
+// sample editor's audition and its end) shows at the timer's next tick; the end of content
+// the scroll reaches follows the clips through moves, deletes and undo.
 
 #include "support/Pixels.h"
 #include "support/RepaintRequests.h"
@@ -137,6 +138,56 @@ TEST_F (TimelineEditPaint, ADragRepaintsOnlyTheRowsItChangedAndShowsTheClipWhere
     EXPECT_EQ (view->laneLayer().wholeRenders(), rendersBefore);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ (rowRenders (i), renders[(size_t) i]) << "row " << i;
+    view->setCachedComponentImage (nullptr);
+}
+
+TEST_F (TimelineEditPaint, ALoopSetOutsideTheViewShowsAtTheNextTick)
+{
+    clip (0, 1.0, 3.0);
+    clip (1, 2.0, 2.0);
+    project->commit();
+
+    auto* requests = new RepaintRequests();   // the view owns it
+    view->setCachedComponentImage (requests);
+    view->setVisible (true);
+    project->dispatchPendingMessages();
+    view->timerCallback();
+    auto window = paintView (*view);
+    const auto ruler = juce::Rectangle<int> (0, 0, view->getWidth(), view->trackAreaTop());
+    std::vector<juce::Image> rulers { window.getClippedImage (ruler).createCopy() };
+
+    // Each step: the loop as the engine gets it from outside the view, and the earlier
+    // step whose ruler it shows again (-1: one unlike the step before). Step 0 is the start.
+    const struct { const char* name; double from, to; bool on; int sameAs; } steps[] = {
+        { "an audition loops a clip's span", 1.0, 4.0, true, -1 },
+        { "its end gives back no region", 0.0, 0.0, false, 0 },
+        { "a region of the user's, LOOP off", 6.0, 7.0, false, -1 },
+        { "an audition over it", 1.0, 4.0, true, 1 },
+        { "its end gives the user's region back", 6.0, 7.0, false, 3 },
+        { "LOOP switched on", 6.0, 7.0, true, -1 },
+    };
+    for (auto& step : steps)
+    {
+        requests->areas.clear();
+        requests->all = false;
+        engine.transport.setLoop ((juce::int64) (step.from * second), (juce::int64) (step.to * second), step.on);
+        view->timerCallback();
+
+        // The window paints what the view asked for over what it showed.
+        {
+            juce::Graphics g (window);
+            if (! requests->all)
+                g.reduceClipRegion (requests->areas);
+            if (requests->all || ! requests->areas.isEmpty())
+                view->paint (g);
+        }
+        EXPECT_TRUE (samePixels (window, paintFresh())) << step.name << ": nothing stale";
+        rulers.push_back (window.getClippedImage (ruler).createCopy());
+        if (step.sameAs >= 0)
+            EXPECT_TRUE (samePixels (rulers.back(), rulers[(size_t) step.sameAs])) << step.name;
+        else
+            EXPECT_FALSE (samePixels (rulers.back(), rulers[rulers.size() - 2])) << step.name << ": the step shows";
+    }
     view->setCachedComponentImage (nullptr);
 }
 
