@@ -2,6 +2,7 @@
 
 #include "base/Utf8.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -13,21 +14,84 @@ namespace vesk
 
 namespace
 {
+// A change the text needs before the parser reads it: bytes [from, to) become text.
+struct Patch
+{
+    size_t from, to;
+    std::string text;
+};
+
+// What glibc's malloc takes for a request: the request and a size word, in steps of 16
+// bytes, at least 32.
+size_t heapBytes (size_t request)
+{
+    return std::max<size_t> (32, (request + 8 + 15) & ~(size_t) 15);
+}
+
+// The slots a juce::Array holds once n elements were added to it one by one.
+size_t arraySlots (size_t n)
+{
+    size_t slots = 0;
+    while (slots < n)
+    {
+        const auto needed = slots + 1;
+        slots = (needed + needed / 2 + 8) & ~(size_t) 7;
+    }
+    return slots;
+}
+
+// What JUCE's parser allocates for an array of n values or an object of n members: the
+// reference-counted holder of 32 bytes, and the slots (a var of 16 bytes, or a name and a
+// var of 24).
+size_t containerBytes (bool object, size_t n)
+{
+    return heapBytes (32) + (n > 0 ? heapBytes ((object ? 24 : 16) * arraySlots (n)) : 0);
+}
+
+// What JUCE's parser skips as whitespace (CharacterFunctions::isWhitespace, which asks the
+// C library). The blanks of the program's own text, a good half of it, are known without
+// asking.
+const char* skipBlanks (const char* c)
+{
+    for (;;)
+    {
+        while (*c == ' ' || *c == '\n' || *c == '\r' || *c == '\t')
+            ++c;
+        if ((unsigned char) *c > ' ' && (unsigned char) *c < 0x7f)
+            return c;
+
+        juce::String::CharPointerType character (c);
+        if (*c == 0 || ! juce::CharacterFunctions::isWhitespace (character.getAndAdvance()))
+            return c;
+        c = character.getAddress();
+    }
+}
+
+bool treeFits (size_t treeBytes, size_t textBytes)
+{
+    return treeBytes <= std::max (jsonTreeFloor, maxJsonTreeRatio * textBytes);
+}
+
 // Walks the text the way juce::JSON::parse (JUCE 7) reads it, keeping the open arrays and
 // objects on a stack instead of recursing. Whatever the parser would reject is refused
 // here at the same character, so a text that passes is one the parser reads to the end
-// of its top-level value within the nesting limit.
+// of its top-level value within the nesting limit. On the way it adds up the memory of
+// the tree the parser would build, and, when given a key, finds the elements of the array
+// under that key of the top-level object.
 class JsonWalk
 {
 public:
-    explicit JsonWalk (const juce::String& t) : start (t.getCharPointer()), p (start) {}
+    JsonWalk (const char* text, const juce::Identifier* key) : start (text), p (start), splitKey (key) {}
 
     bool run()
     {
         skipWhitespace();
         const auto c = *p;
         if (c != '{' && c != '[')
+        {
+            end = offset();
             return true;   // the parser returns void or fails at once: nothing nests
+        }
 
         ++p;
         if (! open (c))
@@ -38,8 +102,9 @@ public:
         {
             skipWhitespace();
 
-            if (stack.back() == '[')
+            if (stack.back().bracket == '[')
             {
+                const bool splitElement = inSplit && stack.size() == 2;
                 if (expectingItem)
                 {
                     if (*p == ']')
@@ -48,9 +113,22 @@ public:
                         close (expectingItem);
                         continue;
                     }
-                    if (*p == 0 || ! value (expectingItem))
+                    if (*p == 0)
+                        return false;
+                    ++stack.back().count;
+                    if (splitElement)
+                        element = { offset(), 0, patches.size(), 0, treeBytes };
+                    if (! value (expectingItem))
                         return false;
                     continue;
+                }
+
+                if (splitElement)
+                {
+                    element.to = offset();
+                    element.endPatch = patches.size();
+                    element.treeBytes = treeBytes - element.treeBytes;
+                    candidate.push_back (element);
                 }
 
                 const auto c = read();
@@ -74,6 +152,7 @@ public:
                 const auto nameFrom = offset();
                 if (c != '"' || ! string ('"', true) || ! countKey (nameFrom))
                     return false;
+                valueUnderKey = splitKey != nullptr && stack.size() == 1 && isSplitKey (nameFrom);
                 skipWhitespace();
                 if (read() != ':' || ! value (expectingItem))
                     return false;
@@ -88,20 +167,34 @@ public:
             else
                 return false;
         }
+        end = offset();
         return true;
     }
 
-    /** A change the text needs before the parser reads it: bytes [from, to) become text. */
-    struct Patch
-    {
-        size_t from, to;
-        std::string text;
-    };
+    /** Where the top-level value ends: the parser reads nothing after it. */
+    size_t end = 0;
 
     /** ".0" after each integer literal that does not fit in 64 bits, and each escaped
         surrogate pair ("\ud83c\udfac") as the UTF-8 of the character it stands for: the
         parser reads each half of a pair as a character of its own. In text order. */
     std::vector<Patch> patches;
+
+    /** The bytes of the tree the parser builds from the text, as glibc allocates them. */
+    size_t treeBytes = 0;
+
+    struct Element
+    {
+        size_t from, to;               // its bytes, with the blank after it
+        size_t firstPatch, endPatch;   // its patches
+        size_t treeBytes;              // its part of the tree
+    };
+
+    /** With a key: whether the last value under it was an array, that array's brackets
+        and its elements. */
+    bool found = false;
+    size_t arrayFrom = 0, arrayTo = 0;
+    size_t arraySlotBytes = 0;   // the array's slots for its elements, which the top level's parse leaves empty
+    std::vector<Element> elements;
 
     /** Why run() refused the text: a bound, or else what the parser would not read. */
     JsonRefusal refusal = JsonRefusal::malformed;
@@ -115,7 +208,7 @@ private:
         return c;
     }
 
-    void skipWhitespace() { p = p.findEndOfWhitespace(); }
+    void skipWhitespace() { p = juce::String::CharPointerType (skipBlanks (p.getAddress())); }
 
     size_t offset() const { return (size_t) (p.getAddress() - start.getAddress()); }
 
@@ -123,8 +216,7 @@ private:
 
     bool open (juce::juce_wchar bracket)
     {
-        stack.push_back ((char) bracket);
-        keys.push_back (0);
+        stack.push_back ({ (char) bracket, 0 });
         if ((int) stack.size() <= maxJsonNesting)
             return true;
         refusal = JsonRefusal::tooDeep;
@@ -133,9 +225,20 @@ private:
 
     void close (bool& expectingItem)
     {
+        const auto closed = stack.back();
         stack.pop_back();
-        keys.pop_back();
+        treeBytes += containerBytes (closed.bracket == '{', (size_t) closed.count);
         expectingItem = false;
+
+        // Only the array under the key closes back to the top level while inSplit is set.
+        if (inSplit && stack.size() == 1)
+        {
+            inSplit = false;
+            found = true;
+            arrayTo = offset() - 1;
+            arraySlotBytes = containerBytes (false, (size_t) closed.count) - containerBytes (false, 0);
+            elements = std::move (candidate);
+        }
     }
 
     // A property name just read, from its first byte to the closing quote: one more key
@@ -143,13 +246,25 @@ private:
     bool countKey (size_t nameFrom)
     {
         names.insert (std::string_view (start.getAddress() + nameFrom, offset() - 1 - nameFrom));
-        if (++keys.back() > maxJsonKeys)
+        if (++stack.back().count > maxJsonKeys)
             refusal = JsonRefusal::tooManyKeys;
         else if (names.size() > (size_t) maxJsonNames)
             refusal = JsonRefusal::tooManyNames;
         else
             return true;
         return false;
+    }
+
+    // Whether the name just read is the key, once its escapes are read as the parser reads them.
+    bool isSplitKey (size_t nameFrom) const
+    {
+        const std::string_view spelt (start.getAddress() + nameFrom, offset() - 1 - nameFrom);
+        if (spelt.find ('\\') == std::string_view::npos)
+            return spelt == std::string_view (splitKey->toString().toRawUTF8());
+
+        juce::String::CharPointerType quote (start.getAddress() + nameFrom - 1);
+        juce::var name;
+        return juce::JSON::parseQuotedString (quote, name).wasOk() && name.toString() == splitKey->toString();
     }
 
     // One value, after the whitespace before it. An array or object is only opened here;
@@ -160,6 +275,20 @@ private:
         const auto c = *p;
         expectingItem = false;
 
+        // A later value under the key replaces an earlier one, as in the parser's object.
+        if (valueUnderKey)
+        {
+            valueUnderKey = false;
+            found = false;
+            elements.clear();
+            if (c == '[')
+            {
+                inSplit = true;
+                arrayFrom = offset();
+                candidate.clear();
+            }
+        }
+
         if (c == '{' || c == '[')
         {
             ++p;
@@ -169,8 +298,14 @@ private:
 
         if (c == '"' || c == '\'')
         {
+            const auto from = offset();
             ++p;
-            return string (c, false);
+            if (! string (c, false))
+                return false;
+            const auto bytes = offset() - from - 2;   // escapes counted as spelt: never less than read
+            if (bytes > 0)
+                treeBytes += heapBytes (16 + bytes + 1);
+            return true;
         }
 
         if (c == '-')
@@ -247,6 +382,17 @@ private:
         size_t highFrom = 0;
         for (;;)
         {
+            // A run of plain ASCII (most of any text) at a time.
+            const auto* plain = p.getAddress();
+            while ((unsigned char) *plain >= ' ' && (unsigned char) *plain < 0x7f && *plain != '\\' && *plain != (char) quote)
+                ++plain;
+            if (plain != p.getAddress())
+            {
+                length += (size_t) (plain - p.getAddress());
+                p = juce::String::CharPointerType (plain);
+                high = 0;
+            }
+
             const auto escapeFrom = offset();
             auto c = read();
             if (c == quote)
@@ -287,12 +433,100 @@ private:
         return ! isName || length > 0;
     }
 
+    struct Open
+    {
+        char bracket;
+        int count;   // the values of an array, the keys of an object, read so far
+    };
+
     const juce::String::CharPointerType start;
     juce::String::CharPointerType p;
-    std::vector<char> stack;
-    std::vector<int> keys;   // the keys read so far in each open object
+    const juce::Identifier* splitKey;
+    std::vector<Open> stack;
     std::unordered_set<std::string_view> names;
+
+    bool valueUnderKey = false;   // the next value is the top-level object's under the key
+    bool inSplit = false;         // within that value, an array
+    Element element {};
+    std::vector<Element> candidate;
 };
+
+// Bytes [from, to) of text with the patches in [first, last), which lie within them.
+std::string patchedText (const char* text, size_t from, size_t to, const Patch* first, const Patch* last)
+{
+    std::string patched;
+    patched.reserve (to - from + 2 * (size_t) (last - first));
+    for (; first != last; ++first)
+    {
+        patched.append (text + from, first->from - from);
+        patched.append (first->text);
+        from = first->to;
+    }
+    patched.append (text + from, to - from);
+    return patched;
+}
+
+// Bytes [from, to) of a text that the walk passed, without the whitespace between its
+// values: the parser reads the same values from it in about half the time, as the
+// program's text is half indentation. Whitespace lies only around the punctuation and
+// after a minus sign there, so no two tokens run together.
+std::string compactText (const char* text, size_t from, size_t to)
+{
+    std::string compact;
+    compact.reserve ((to - from) / 2 + 16);
+
+    const auto* c = text + from;
+    const auto* end = text + to;
+    while (c < end)
+    {
+        const auto* run = c;
+        while (c < end && *c != '"' && *c != '\'' && (unsigned char) *c > ' ' && (unsigned char) *c < 0x7f)
+            ++c;
+        compact.append (run, (size_t) (c - run));
+        if (c == end)
+            break;
+
+        if (*c == '"' || *c == '\'')
+        {
+            const auto quote = *c;
+            run = c++;
+            while (c < end && *c != quote)
+                c += *c == '\\' && c + 1 < end ? 2 : 1;
+            c = std::min (c + 1, end);
+            compact.append (run, (size_t) (c - run));
+            continue;
+        }
+
+        run = c;
+        c = std::min (skipBlanks (c), end);
+        if (c == run)   // not whitespace: a character beyond ASCII, or a control character
+        {
+            juce::String::CharPointerType character (c);
+            character.getAndAdvance();
+            c = character.getAddress();
+            compact.append (run, (size_t) (c - run));
+        }
+    }
+    return compact;
+}
+
+// Bytes [from, to) of text with the patches in [first, last), which lie within them, and
+// without the whitespace between its values.
+std::string partText (const char* text, size_t from, size_t to, const Patch* first, const Patch* last)
+{
+    if (first == last)
+        return compactText (text, from, to);
+    const auto patched = patchedText (text, from, to, first, last);
+    return compactText (patched.c_str(), 0, patched.size());
+}
+
+// What juce::JSON::parse reads from text: an object or an array, or void.
+juce::var parseObjectOrArray (const std::string& text)
+{
+    if (text.empty() || (text[0] != '{' && text[0] != '['))
+        return {};
+    return juce::JSON::fromString (juce::StringRef (juce::String::CharPointerType (text.c_str())));
+}
 } // namespace
 
 namespace
@@ -301,32 +535,27 @@ juce::var parseWalked (const juce::String& text, JsonRefusal& refusal)
 {
     // The parser, like the walk, would step past the end of a broken last character.
     refusal = JsonRefusal::malformed;
-    if (! isWholeUtf8 (text.toRawUTF8()))
+    const auto* raw = text.toRawUTF8();
+    if (! isWholeUtf8 (raw))
         return {};
 
-    JsonWalk walk (text);
+    JsonWalk walk (raw, nullptr);
     if (! walk.run())
     {
         refusal = walk.refusal;
+        return {};
+    }
+    if (! treeFits (walk.treeBytes, std::strlen (raw)))
+    {
+        refusal = JsonRefusal::tooLarge;
         return {};
     }
 
     if (walk.patches.empty())
         return juce::JSON::parse (text);
 
-    const auto* raw = text.toRawUTF8();
-    const auto size = std::strlen (raw);
-    std::string patched;
-    patched.reserve (size + 2 * walk.patches.size());
-    size_t from = 0;
-    for (auto& patch : walk.patches)
-    {
-        patched.append (raw + from, patch.from - from);
-        patched.append (patch.text);
-        from = patch.to;
-    }
-    patched.append (raw + from, size - from);
-    return juce::JSON::parse (juce::String::fromUTF8 (patched.data(), (int) patched.size()));
+    const auto& patches = walk.patches;
+    return parseObjectOrArray (partText (raw, 0, walk.end, patches.data(), patches.data() + patches.size()));
 }
 } // namespace
 
@@ -337,6 +566,99 @@ juce::var parseBoundedJson (const juce::String& text, JsonRefusal* refusal)
     if (refusal != nullptr)
         *refusal = value.isVoid() ? why : JsonRefusal::none;
     return value;
+}
+
+//==============================================================================
+struct BoundedJsonParts::Walked
+{
+    size_t size = 0;
+    std::vector<Patch> patches;
+    bool found = false;
+    size_t arrayFrom = 0, arrayTo = 0;
+    std::vector<JsonWalk::Element> elements;
+};
+
+BoundedJsonParts::BoundedJsonParts (juce::MemoryBlock utf8, const juce::Identifier& key)
+    : text (std::move (utf8))
+{
+    if (text.isEmpty() || text[text.getSize() - 1] != 0)
+        text.append ("", 1);
+
+    const auto* raw = static_cast<const char*> (text.getData());
+    if (! isWholeUtf8 (raw))
+        return;
+
+    JsonWalk walk (raw, &key);
+    if (! walk.run())
+        return;
+
+    // Each part's tree within the bound of its text: the top level's without the elements.
+    const auto size = walk.end;
+    auto topTree = walk.treeBytes, topSize = size;
+    if (walk.found)
+    {
+        topTree -= walk.arraySlotBytes;
+        topSize -= walk.arrayTo - walk.arrayFrom - 1;
+        for (auto& e : walk.elements)
+        {
+            if (! treeFits (e.treeBytes, e.to - e.from))
+                return;
+            topTree -= e.treeBytes;
+        }
+    }
+    if (! treeFits (topTree, topSize))
+        return;
+
+    walked = std::make_unique<Walked>();
+    walked->size = size;
+    walked->patches = std::move (walk.patches);
+    walked->found = walk.found;
+    walked->arrayFrom = walk.arrayFrom;
+    walked->arrayTo = walk.arrayTo;
+    walked->elements = std::move (walk.elements);
+}
+
+BoundedJsonParts::~BoundedJsonParts() = default;
+
+bool BoundedJsonParts::isValid() const noexcept
+{
+    return walked != nullptr;
+}
+
+int BoundedJsonParts::getNumElements() const noexcept
+{
+    return walked != nullptr ? (int) walked->elements.size() : 0;
+}
+
+juce::var BoundedJsonParts::parseTop() const
+{
+    if (walked == nullptr)
+        return {};
+
+    const auto* raw = static_cast<const char*> (text.getData());
+    const auto& patches = walked->patches;
+    const auto* patch = patches.data();
+    const auto* end = patch + patches.size();
+    if (! walked->found)
+        return parseObjectOrArray (partText (raw, 0, walked->size, patch, end));
+
+    // The text before the array's contents and after them, each with its own patches.
+    const auto* inside = std::lower_bound (patch, end, walked->arrayFrom, [] (const Patch& x, size_t at) { return x.from < at; });
+    const auto* after = std::lower_bound (inside, end, walked->arrayTo, [] (const Patch& x, size_t at) { return x.from < at; });
+    auto top = partText (raw, 0, walked->arrayFrom + 1, patch, inside);
+    top += partText (raw, walked->arrayTo, walked->size, after, end);
+    return parseObjectOrArray (top);
+}
+
+juce::var BoundedJsonParts::parseElement (int index) const
+{
+    if (walked == nullptr || ! juce::isPositiveAndBelow (index, (int) walked->elements.size()))
+        return {};
+
+    const auto& e = walked->elements[(size_t) index];
+    const auto* patches = walked->patches.data();
+    const auto part = partText (static_cast<const char*> (text.getData()), e.from, e.to, patches + e.firstPatch, patches + e.endPatch);
+    return juce::JSON::fromString (juce::StringRef (juce::String::CharPointerType (part.c_str())));
 }
 
 } // namespace vesk

@@ -34,6 +34,18 @@ public:
     void beginArray();
     void end();
 
+    /** The bytes of the string's text so far. */
+    size_t size() const noexcept { return used; }
+
+    /** Hands the string's text so far to sink (called with its bytes and their count) and
+        goes on writing at the start of the string: for a long text sent on in parts. */
+    template <typename Sink>
+    void drain (Sink&& sink)
+    {
+        sink (out.data(), used);
+        used = 0;
+    }
+
 private:
     struct Open
     {

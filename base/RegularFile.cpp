@@ -80,6 +80,33 @@ FileRead readRegularText (const juce::File& file, juce::int64 maxBytes, juce::St
     return result;
 }
 
+FileRead readRegularUtf8 (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& text)
+{
+    const auto result = readRegularFile (file, maxBytes, text);
+    if (result != FileRead::ok)
+        return result;
+
+    // The bytes themselves where juce::String::createStringFromData would copy them as they
+    // are: UTF-8 (after a byte-order mark) of more than one byte. Anything else it converts.
+    const auto* data = static_cast<const juce::uint8*> (text.getData());
+    const auto size = (int) text.getSize();
+    const auto utf16 = size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (data)
+                                     || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (data));
+    const auto mark = size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (data) ? 3 : 0;
+    if (size >= 2 && ! utf16 && juce::CharPointer_UTF8::isValidString ((const char*) data + mark, size - mark))
+    {
+        if (mark > 0)
+            text.removeSection (0, (size_t) mark);
+    }
+    else
+    {
+        const auto converted = juce::String::createStringFromData (data, size);
+        text.replaceAll (converted.toRawUTF8(), converted.getNumBytesAsUTF8());
+    }
+    text.append ("", 1);
+    return result;
+}
+
 bool replaceRegularFile (const juce::File& file, const void* data, size_t size)
 {
     if (file == juce::File() || (file.exists() && ! isRegularFile (file)))

@@ -39,6 +39,11 @@ FileRead readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::Me
     after its byte-order mark); empty unless ok. maxBytes must fit an int. */
 FileRead readRegularText (const juce::File& file, juce::int64 maxBytes, juce::String& text);
 
+/** The same text as readRegularText gives, as its UTF-8 bytes and a zero byte after them
+    (not counted in maxBytes), without holding the file and the text at once where the file
+    is UTF-8 already. maxBytes must fit an int. */
+FileRead readRegularUtf8 (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& text);
+
 /** Replaces file with the bytes, or makes it. They go to a hidden temporary file beside
     it that takes its name only once all of them are on the disk (its size read back: a
     full disk can cut a buffered write short without a word), so a failed write leaves

@@ -54,7 +54,7 @@ void ProjectFiles::loadSession (const juce::File& file, std::function<void (juce
                     return;
                 }
 
-                context.session = *r.session;
+                context.session = std::move (*r.session);
                 context.advanceGeneration();
 
                 context.nextTrackId = 1;

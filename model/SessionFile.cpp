@@ -177,6 +177,51 @@ void readBus (const juce::var& element, TrackLive& bus)
     readInserts (fieldValue (element, "inserts"), bus);
 }
 
+// The session's text is sent to the disk in parts of about this size.
+constexpr size_t savePartBytes = 1 << 20;
+
+// The text of appendSessionFile; afterTrack is called with the writer after each track.
+template <typename AfterTrack>
+void formatSessionFile (std::string& text, const SessionCopy& copy, AfterTrack afterTrack)
+{
+    // The tree of sessionCopyToVar, written as it is built: each track's part exists only
+    // while it is written, and without the points of its lanes.
+    static const juce::Identifier tracksKey ("tracks");
+    const auto top = sessionToVar (copy, juce::Array<juce::var>());
+
+    JsonWriter json (text, "\r\n");
+    json.beginObject();
+    for (auto& property : top.getDynamicObject()->getProperties())
+    {
+        json.key (property.name);
+        if (property.name != tracksKey)
+        {
+            json.value (property.value);
+            continue;
+        }
+
+        json.beginArray();
+        for (auto& track : copy.session.tracks)
+        {
+            // The lanes' points, the bulk of a large session, go straight from the track.
+            const auto tree = trackToVar (track, &copy.mediaPaths, false);
+            json.beginObject();
+            for (auto& member : tree.getDynamicObject()->getProperties())
+            {
+                json.key (member.name);
+                if (auto* lane = laneUnder (track, member.name))
+                    writeLane (json, *lane);
+                else
+                    json.value (member.value);
+            }
+            json.end();
+            afterTrack (json);
+        }
+        json.end();
+    }
+    json.end();
+}
+
 } // namespace
 
 //==============================================================================
@@ -187,8 +232,8 @@ juce::String sessionFileText (const juce::var& tree)
     return juce::String::fromUTF8 (text.data(), (int) text.size());
 }
 
-SessionFileWrite::SessionFileWrite (const juce::File& file)
-    : target (file), temporary (file, juce::TemporaryFile::useHiddenFile)
+SessionFileWrite::SessionFileWrite (const juce::File& file, juce::int64 largest)
+    : target (file), maxBytes (largest), temporary (file, juce::TemporaryFile::useHiddenFile)
 {
 }
 
@@ -200,7 +245,7 @@ bool SessionFileWrite::write (const juce::String& text)
             return false;
 
         out.flush();
-        if (out.getStatus().failed())
+        if (out.getStatus().failed() || out.getPosition() > maxBytes)
             return false;
     }
     return syncToDisk (temporary.getFile());
@@ -215,9 +260,38 @@ bool SessionFileWrite::write (const juce::var& tree)
 
 bool SessionFileWrite::write (const SessionCopy& copy)
 {
-    auto text = roomForText();
-    appendSessionFile (text, copy);
-    return writeBytes (text);
+    {
+        juce::FileOutputStream out (temporary.getFile());
+        if (out.failedToOpen())
+            return false;
+
+        // Sent on in parts as the tracks are formatted: the text of a large session is never
+        // held whole.
+        std::string text;
+        text.reserve (savePartBytes + 65536);
+        juce::int64 size = 0;
+        bool ok = true;
+        const auto send = [&] (const char* data, size_t bytes)
+        {
+            size += (juce::int64) bytes;
+            ok = ok && size <= maxBytes && out.write (data, bytes);
+        };
+        formatSessionFile (text, copy, [&] (JsonWriter& json)
+        {
+            if (json.size() >= savePartBytes)
+                json.drain (send);
+        });
+        send (text.data(), text.size());
+
+        out.flush();
+        if (! ok || out.getStatus().failed())
+            return false;
+
+        // A write the disk cuts short sets no error by itself: the file must hold every byte.
+        if (temporary.getFile().getSize() != size)
+            return false;
+    }
+    return syncToDisk (temporary.getFile());
 }
 
 // Room for the text of the file it replaces and some growth, so that the text is formatted
@@ -232,6 +306,9 @@ std::string SessionFileWrite::roomForText() const
 
 bool SessionFileWrite::writeBytes (const std::string& text)
 {
+    if ((juce::int64) text.size() > maxBytes)
+        return false;
+
     {
         juce::FileOutputStream out (temporary.getFile());
         if (out.failedToOpen() || ! out.write (text.data(), text.size()))
@@ -368,41 +445,7 @@ juce::var sessionCopyToVar (const SessionCopy& copy)
 
 void appendSessionFile (std::string& text, const SessionCopy& copy)
 {
-    // The tree of sessionCopyToVar, written as it is built: each track's part exists only
-    // while it is written, and without the points of its lanes.
-    static const juce::Identifier tracksKey ("tracks");
-    const auto top = sessionToVar (copy, juce::Array<juce::var>());
-
-    JsonWriter json (text, "\r\n");
-    json.beginObject();
-    for (auto& property : top.getDynamicObject()->getProperties())
-    {
-        json.key (property.name);
-        if (property.name != tracksKey)
-        {
-            json.value (property.value);
-            continue;
-        }
-
-        json.beginArray();
-        for (auto& track : copy.session.tracks)
-        {
-            // The lanes' points, the bulk of a large session, go straight from the track.
-            const auto tree = trackToVar (track, &copy.mediaPaths, false);
-            json.beginObject();
-            for (auto& member : tree.getDynamicObject()->getProperties())
-            {
-                json.key (member.name);
-                if (auto* lane = laneUnder (track, member.name))
-                    writeLane (json, *lane);
-                else
-                    json.value (member.value);
-            }
-            json.end();
-        }
-        json.end();
-    }
-    json.end();
+    formatSessionFile (text, copy, [] (JsonWriter&) {});
 }
 
 //==============================================================================

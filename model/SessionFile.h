@@ -4,6 +4,7 @@
 #include "model/SessionCopy.h"
 #include "model/VarFields.h"
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,11 @@ namespace vesk
     Reading runs on a job thread and fills a session value that nothing else sees yet, plus
     a ProjectFiles::LoadResult. */
 
+/** The largest session file: the reader refuses a larger one, so the writer writes none.
+    The text is held whole while it is read (a large session's tree never is), and JUCE's
+    strings hold at most this much. */
+inline constexpr juce::int64 maxSessionFileBytes = std::numeric_limits<int>::max();
+
 /** The text of a session file, as a save writes it. */
 juce::String sessionFileText (const juce::var& tree);
 
@@ -31,24 +37,28 @@ juce::String sessionFileText (const juce::var& tree);
     file beside the target and waits until it is on the disk; moveIntoPlace() renames it
     over the target as writeSessionFile does; settle() puts the new name on the disk and
     removes the temporary files that killed writes of the target left. A temporary file
-    that was never moved into place goes with the object. Creates no folder. Any thread. */
+    that was never moved into place goes with the object. A text of more than maxBytes
+    (the reader's bound unless a test says otherwise) is not written: write is false.
+    Creates no folder. Any thread. */
 class SessionFileWrite
 {
 public:
-    explicit SessionFileWrite (const juce::File& target);
+    explicit SessionFileWrite (const juce::File& target, juce::int64 maxBytes = maxSessionFileBytes);
 
     bool write (const juce::String& text);
     /** Writes the tree's text as sessionFileText gives it: formatted in one pass into a
         buffer the size of the target's old file, then written at once. */
     bool write (const juce::var& tree);
     /** The same for the tree of sessionCopyToVar, which is never built whole (see
-        appendSessionFile). */
+        appendSessionFile), and its text never held whole either: it goes to the file in
+        parts of about a megabyte as the tracks are formatted. */
     bool write (const SessionCopy& copy);
     bool moveIntoPlace();
     void settle();
 
 private:
     juce::File target;
+    juce::int64 maxBytes;
     juce::TemporaryFile temporary;
 
     std::string roomForText() const;

@@ -27,24 +27,21 @@ constexpr float envelopeMin = -60.0f, envelopeMax = 12.0f;
 // infinite gain in single precision) and hold what normalising gives: -100..+99 dB.
 constexpr float clipGainMin = -100.0f, clipGainMax = 100.0f;
 
-// Far above what sessions of tens of thousands of clips take; the text and its parse must
-// stay within memory.
-constexpr juce::int64 maxSessionBytes = 256 * 1024 * 1024;
-
-/** The parsed file; void with a line in problem when it is no regular file or too large. */
-juce::var parseSessionFile (const juce::File& file, juce::String& problem)
+/** The file's text, walked and bounded, its tracks left to parse one at a time; null, with
+    a line in problem when it is no regular file or too large. */
+std::unique_ptr<BoundedJsonParts> readSessionText (const juce::File& file, juce::String& problem)
 {
     const auto source = sessionFileToRead (file);
-    juce::String text;
-    switch (readRegularText (source, maxSessionBytes, text))
+    juce::MemoryBlock text;
+    switch (readRegularUtf8 (source, maxSessionFileBytes, text))
     {
         case FileRead::ok:
-            return parseBoundedJson (text);
+            return std::make_unique<BoundedJsonParts> (std::move (text), "tracks");
         case FileRead::notRegular:
             problem = TRANS ("Non e' un file normale: ") + source.getFullPathName();
             break;
         case FileRead::tooLarge:
-            problem = TRANS ("Questo file e' troppo grande per essere una sessione (oltre 256 MB): non l'ho letto.");
+            problem = TRANS ("Questo file e' troppo grande per essere una sessione (oltre 2 GB): non l'ho letto.");
             break;
         case FileRead::failed:
             problem = TRANS ("Impossibile leggere ") + source.getFullPathName();
@@ -277,7 +274,8 @@ ProjectFiles::LoadResult readSessionFile (Project& project, const juce::File& fi
     r.session->sampleRate = sampleRate;
 
     juce::String problem;
-    const auto tree = parseSessionFile (file, problem);
+    auto text = readSessionText (file, problem);
+    const auto tree = text != nullptr ? text->parseTop() : juce::var();
     PositionReader positions (loadRescaleFactor (tree, sampleRate), sampleRate);
     readSessionSettings (tree, positions, r);
 
@@ -298,10 +296,14 @@ ProjectFiles::LoadResult readSessionFile (Project& project, const juce::File& fi
         const auto tracks = fieldValue (tree, "tracks");
         if (tracks.isArray())
         {
-            session.tracks.reserve ((size_t) tracks.size());
-            for (auto& e : *tracks.getArray())
-                session.tracks.push_back (reader.readTrack (e));
+            // One track's tree at a time: the text of a large session is many times smaller
+            // than the tree of all of it.
+            const auto count = text->getNumElements();
+            session.tracks.reserve ((size_t) count);
+            for (int i = 0; i < count; ++i)
+                session.tracks.push_back (reader.readTrack (text->parseElement (i)));
         }
+        text.reset();
         messages = reader.getMessages();
 
         // An empty `tracks` array is a session without tracks; no array at all is no session.

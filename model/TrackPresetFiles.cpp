@@ -73,6 +73,7 @@ juce::String read (const juce::File& file, juce::var& preset)
             case JsonRefusal::tooDeep:       why = TRANS ("il testo annida piu' di 256 livelli."); break;
             case JsonRefusal::tooManyKeys:   why = TRANS ("un oggetto del testo ha piu' di 1000 chiavi."); break;
             case JsonRefusal::tooManyNames:  why = TRANS ("il testo ha piu' di 10000 nomi diversi."); break;
+            case JsonRefusal::tooLarge:      why = TRANS ("il testo occuperebbe troppa memoria una volta letto."); break;
         }
         if (why.isEmpty() && ! isObjectValue (preset))
             why = TRANS ("il file non contiene un preset di traccia.");

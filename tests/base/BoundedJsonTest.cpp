@@ -1,8 +1,10 @@
 // The guarded parse of session-file text: what JUCE's parser reads, without its stack
-// overflow on deep nesting, its wrap-around of integers beyond 64 bits, or its reading of
-// the halves of an escaped surrogate pair as two characters.
+// overflow on deep nesting, its wrap-around of integers beyond 64 bits, its reading of the
+// halves of an escaped surrogate pair as two characters or a tree many times its text; and
+// the same read in parts, a session's tracks one at a time.
 
 #include "base/BoundedJson.h"
+#include "base/JsonWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -197,4 +199,132 @@ TEST (BoundedJson, KeysOfAnObjectAndNamesOfATextAreBounded)
     ASSERT_TRUE (read.isObject());
     EXPECT_EQ (read.getDynamicObject()->getProperties().size(), bound);
     EXPECT_EQ ((int) read[juce::Identifier ("k" + juce::String (bound - 1))], bound - 1);
+}
+
+namespace
+{
+juce::MemoryBlock bytesOf (const juce::String& text)
+{
+    return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
+}
+
+// The top level with its tracks put back from their own parses, as JSON text; "void" for
+// a text refused or not read.
+juce::String readInParts (const juce::String& text)
+{
+    BoundedJsonParts parts (bytesOf (text), "tracks");
+    auto top = parts.parseTop();
+    if (top.isVoid())
+        return "void";
+
+    if (auto* object = top.getDynamicObject(); object != nullptr && top["tracks"].isArray())
+    {
+        juce::Array<juce::var> tracks;
+        for (int i = 0; i < parts.getNumElements(); ++i)
+            tracks.add (parts.parseElement (i));
+        object->setProperty ("tracks", tracks);
+    }
+    return juce::JSON::toString (top);
+}
+} // namespace
+
+// A session's tracks are parsed one at a time; whatever the text, the parts add up to the
+// parse of the whole.
+TEST (BoundedJson, PartsReadAsTheWholeText)
+{
+    const juce::String emSpace (juce::CharPointer_UTF8 ("\xe2\x80\x83"));
+    struct Case { const char* name; juce::String text; };
+    const Case cases[] = {
+        { "a session", R"({"version": 1, "tracks": [{"name": "a", "clips": [{"file": "x.wav"}]}, {"name": "b"}], "trackGroups": []})" },
+        { "the writer's layout", "{\r\n  \"tracks\": [\r\n    {\r\n      \"name\": \"a\",\r\n      \"volAuto\": [\r\n        [\r\n          0,\r\n"
+                                 "          -6.0\r\n        ]\r\n      ]\r\n    },\r\n    {\r\n    }\r\n  ],\r\n  \"trackGroups\": []\r\n}" },
+        { "no blanks", R"({"tracks":[{"a":[1,2]},{"b":{}}],"z":0})" },
+        { "other blanks", "{\t\"tracks\"\v:\f[ 1 ,\t{ \"a\" :\r\n2 } ] }" },
+        { "a blank beyond ASCII", "{\"tracks\": [1," + emSpace + "2]}" },
+        { "repeated, the last an array", R"({"tracks": [1, 2], "x": 0, "tracks": [{"a": 3}]})" },
+        { "repeated, the last no array", R"({"tracks": [1, 2], "tracks": 5})" },
+        { "repeated, the first no array", R"({"tracks": "t", "tracks": [7, 8]})" },
+        { "an escaped key", R"({"tr\u0061cks": [1, {"b": 2}]})" },
+        { "keys like it", R"({"tracksX": [1], "xtracks": [2], "tracks": [3], "Tracks": [4]})" },
+        { "nested keys", R"({"snapshots": [{"tracks": [9]}], "tracks": [{"tracks": [8, [7]]}]})" },
+        { "every kind of element", R"({"tracks": [1, -2, - 3, 4.5e3, "s", 'q', true, false, null, [], {}, [[1]], {"a": [{}]}]})" },
+        { "trailing commas", R"({"tracks": [1, 2, ], "a": {}, })" },
+        { "no tracks", R"({"tracks": [ ], "a": 1})" },
+        { "no key", R"({"a": [1]})" },
+        { "an array at the top", R"([{"tracks": [1]}, 2])" },
+        { "text after the value", R"({"tracks": [{"a": 1}]} [[[[)" },
+        { "an open string after the value", R"({"tracks": [1]} "abc)" },
+        { "an escape at the end after the value", R"({"tracks": [1], "a": 'x'} 'x\)" },
+        { "a string at the top", R"("abc)" },
+        { "a number at the top", "12" },
+        { "strings of punctuation", R"({"tracks": ["[{\",", '\'', "\\", "a,b]", {"k": "}"}], "notes": "]}"})" },
+        { "characters beyond ASCII", juce::CharPointer_UTF8 ("{\"tracks\": [{\"name\": \"perch\xc3\xa9 \xf0\x9f\x8e\xac\"}], \"n\": \"\xc3\xa8\"}") },
+        { "changes inside and around the tracks", R"({"a": 99999999999999999999, "n": "\ud83c\udfac", "tracks": [{"b": -99999999999999999999,
+            "c": "x\ud834\udd1ey"}, 123456789012345678901234567890, "\ud83c\udfac"], "z": "\ud83c\udfac", "w": 99999999999999999999})" },
+        { "nesting too deep in a track", "{\"tracks\": [1, " + deep ("", 257) + juce::String::repeatedString ("]", 257) + "]}" },
+        { "a minus without a number in a track", R"({"tracks": [{"a": -"x"}]})" },
+        { "a track that does not parse", R"({"tracks": [{"a": 1 2}]})" },
+        { "not closed", R"({"tracks": [{"a": 1})" },
+    };
+    for (auto& c : cases)
+    {
+        const auto whole = parseBoundedJson (c.text);
+        EXPECT_EQ (readInParts (c.text), whole.isVoid() ? juce::String ("void") : juce::JSON::toString (whole)) << c.name;
+    }
+
+    // Text after a zero byte is not read, and none is needed at the end.
+    const std::string withZero ("{\"tracks\": [1]}\0{", 17);
+    BoundedJsonParts parts (juce::MemoryBlock (withZero.data(), withZero.size()), "tracks");
+    ASSERT_TRUE (parts.isValid());
+    EXPECT_EQ (parts.getNumElements(), 1);
+    EXPECT_EQ ((int) parts.parseElement (0), 1);
+    EXPECT_TRUE (parts.parseElement (1).isVoid());
+    EXPECT_TRUE (parts.parseElement (-1).isVoid());
+}
+
+// "[0,0]," takes about 210 bytes once parsed: a few megabytes of such text would take
+// gigabytes. The program's own layout of the same values is read.
+TEST (BoundedJson, TreesManyTimesTheirTextAreRefused)
+{
+    constexpr int points = 1300000;   // a tree of some 280 MB, over the floor
+
+    std::string compact = "{\"tracks\": [{\"volAuto\": [";
+    for (int i = 0; i < points; ++i)
+        compact += i > 0 ? ",[0,0]" : "[0,0]";
+    compact += "]}]}";
+
+    std::string written;
+    {
+        JsonWriter json (written, "\r\n");
+        json.beginObject();
+        json.key ("tracks");
+        json.beginArray();
+        json.beginObject();
+        json.key ("volAuto");
+        json.beginArray();
+        for (int i = 0; i < points; ++i)
+        {
+            json.beginArray();
+            json.value (0);
+            json.value (0.0);
+            json.end();
+        }
+        json.end();
+        json.end();
+        json.end();
+        json.end();
+    }
+
+    const auto compactText = juce::String::fromUTF8 (compact.data(), (int) compact.size());
+    EXPECT_TRUE (parseBoundedJson (compactText).isVoid());
+    EXPECT_FALSE (BoundedJsonParts (bytesOf (compactText), "tracks").isValid());
+
+    BoundedJsonParts parts (juce::MemoryBlock (written.data(), written.size()), "tracks");
+    std::string().swap (written);
+    ASSERT_TRUE (parts.isValid());
+    ASSERT_EQ (parts.getNumElements(), 1);
+    EXPECT_EQ (parts.parseElement (0)["volAuto"].size(), points);
+
+    // Small texts are read whatever their layout.
+    EXPECT_EQ (parseBoundedJson ("{\"tracks\": [{\"volAuto\": [" + juce::String::repeatedString ("[0,0],", 1000) + "[0,0]]}]}")["tracks"][0]["volAuto"].size(), 1001);
 }

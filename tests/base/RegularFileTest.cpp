@@ -70,6 +70,50 @@ TEST (RegularFile, OnlyRegularFilesAreReadAndNeverPastTheLimit)
     EXPECT_EQ (text, "ciao");
 }
 
+// A session's text is read as its UTF-8 bytes: what the text read gives, whatever the
+// file's encoding.
+TEST (RegularFile, TheUtf8ReadHoldsTheTextRead)
+{
+    const auto folder = test::scratchFolder();
+    const auto utf16 = folder.getChildFile ("utf16.txt");
+    ASSERT_TRUE (utf16.replaceWithText (juce::CharPointer_UTF8 ("perch\xc3\xa9 \xf0\x9f\x8e\xac"), true, true));
+    juce::MemoryBlock utf16Bytes;
+    ASSERT_TRUE (utf16.loadFileAsData (utf16Bytes));
+
+    struct Case { const char* name; std::string bytes; };
+    const Case cases[] = {
+        { "UTF-8", "{\"nome\": \"perch\xc3\xa9\"}" },
+        { "after a byte-order mark", "\xef\xbb\xbf{\"a\": 1}" },
+        { "UTF-16", std::string (static_cast<const char*> (utf16Bytes.getData()), utf16Bytes.getSize()) },
+        { "UTF-16, big-endian", std::string ("\xfe\xff\x00\x7b\x00\x7d", 6) },
+        { "Windows-1252", "{\"a\": \"perch\xe9 \x80\"}" },
+        { "one byte", "\xe9" },
+        { "nothing", "" },
+        { "a zero byte inside", std::string ("{}\0{", 4) },
+    };
+    for (auto& c : cases)
+    {
+        const auto file = folder.getChildFile ("text.txt");
+        file.deleteFile();
+        {
+            juce::FileOutputStream out (file);
+            ASSERT_TRUE (out.openedOk() && out.write (c.bytes.data(), c.bytes.size())) << c.name;
+        }
+
+        juce::String text;
+        juce::MemoryBlock utf8;
+        ASSERT_EQ (readRegularText (file, 1024, text), FileRead::ok) << c.name;
+        ASSERT_EQ (readRegularUtf8 (file, 1024, utf8), FileRead::ok) << c.name;
+        ASSERT_GT (utf8.getSize(), 0u) << c.name;
+        EXPECT_EQ (utf8[utf8.getSize() - 1], 0) << c.name;
+        EXPECT_STREQ (static_cast<const char*> (utf8.getData()), text.toRawUTF8()) << c.name;
+    }
+
+    juce::MemoryBlock utf8 ("x", 1);
+    EXPECT_EQ (readRegularUtf8 (utf16, 4, utf8), FileRead::tooLarge);
+    EXPECT_EQ (utf8.getSize(), 0u);
+}
+
 // A file is replaced only by all of its new bytes, and only a file is replaced.
 TEST (RegularFile, ReplacingWritesAllOrNothingAndOnlyOverAFile)
 {

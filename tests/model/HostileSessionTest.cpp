@@ -195,6 +195,21 @@ TEST_F (HostileSession, TenThousandEmptyTracksCostWhatTheyHold)
     EXPECT_NEAR (out.getMagnitude (0, 0, 4800), 0.5f, 0.01f) << "the one clip plays";
 }
 
+// Parsed, "[0,0]," takes some 35 times its text, so that a file of such points would take
+// many gigabytes; this one, some 280 MB. It is refused before any of it is parsed.
+TEST_F (HostileSession, TextThatWouldParseIntoManyTimesItsSizeIsRefused)
+{
+    const auto text = R"({"tracks": [{"volAuto": [)" + juce::String::repeatedString ("[0,0],", 1300000) + "[0,0]]}]}";
+    const auto tracksBefore = p.session().tracks.size();
+
+    const bool measured = test::resetPeakMemory();
+    const auto start = test::peakMemoryBytes();
+    EXPECT_EQ (load (text), "File di sessione non valido.");
+    if (measured)
+        EXPECT_LT (test::peakMemoryBytes() - start, 64 * megabyte);
+    EXPECT_EQ (p.session().tracks.size(), tracksBefore);
+}
+
 TEST_F (HostileSession, ClipGainIsClampedAndTheRenderStaysFinite)
 {
     struct Case { const char* stored; float gainDb; };

@@ -1,4 +1,5 @@
 #include "model/Automation.h"
+#include "model/SessionFile.h"
 #include "model/SessionReader.h"
 #include "support/MediaFiles.h"
 #include "support/SessionFixtures.h"
@@ -403,13 +404,13 @@ TEST (SessionReader, OnlyRegularFilesWithinALimitAreRead)
     ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (zero, true));
     const auto sparse = disk.folder.getChildFile ("grande.qly");
     ASSERT_TRUE (sparse.replaceWithText ("{\"tracks\": []}"));
-    std::filesystem::resize_file (sparse.getFullPathName().toStdString(), 256LL * 1024 * 1024 + 1);
+    std::filesystem::resize_file (sparse.getFullPathName().toStdString(), maxSessionFileBytes + 1);
 
     struct Case { juce::File file; juce::String messages; };
     const Case cases[] = {
         { fifo.file, "File di sessione non valido.\nNon e' un file normale: " + fifo.file.getFullPathName() },
         { zero, "File di sessione non valido.\nNon e' un file normale: " + zero.getFullPathName() },
-        { sparse, "File di sessione non valido.\nQuesto file e' troppo grande per essere una sessione (oltre 256 MB): non l'ho letto." },
+        { sparse, "File di sessione non valido.\nQuesto file e' troppo grande per essere una sessione (oltre 2 GB): non l'ho letto." },
     };
 
     // Read on a thread of its own, so that a read waiting on the FIFO fails the test.

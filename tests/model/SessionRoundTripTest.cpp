@@ -427,6 +427,57 @@ TEST (SessionRoundTrip, SavedSessionReadsBackEqual)
     EXPECT_EQ (withLf (sessionFileText (q.files().toVar())), withLf (file.loadFileAsString()));
 }
 
+// A long film mixed with written automation: 64 tracks with four lanes of 20,000 points
+// each, which the writer makes into some 335 MB, beyond the 256 MB the reader once took.
+// The file opens, and saved again from what was read it is the same file, byte for byte.
+TEST (SessionRoundTrip, ASessionOfHundredsOfMegabytesReopensIdentical)
+{
+    const auto folder = test::scratchFolder();
+    const auto file = folder.getChildFile ("Film.qly");
+    {
+        test::PublishingProject original;
+        auto& p = *original.project;
+        p.newSession (false);
+        for (int t = 0; t < 64; ++t)
+        {
+            p.tracks().createTrack();
+            auto& track = fieldsOf (p).session.tracks.back();
+            const auto fill = [&] (std::vector<AutoPoint>& lane, double centre, double swing)
+            {
+                lane.reserve (20000);
+                for (int i = 0; i < 20000; ++i)
+                {
+                    const auto value = centre + swing * std::sin ((i + t) * 0.013);
+                    lane.push_back ({ fieldsOf (p).nextPointId++, (juce::int64) i * 17280, (float) (std::round (value * 64.0) / 64.0) });
+                }
+            };
+            fill (track.volAuto, -18.0, 12.0);
+            fill (track.panAuto, 0.0, 0.75);
+            fill (track.sendAAuto, -30.0, 20.0);
+            fill (track.sendBAuto, -40.0, 10.0);
+        }
+
+        juce::String error;
+        ASSERT_TRUE (p.files().save (file, error)) << error;
+    }
+    ASSERT_GT (file.getSize(), 256LL << 20);
+
+    test::PublishingProject reader;
+    auto& q = *reader.project;
+    {
+        const auto r = readSessionFile (q, file, q.getSampleRate(), q.getFormatManager(), 0, {});
+        ASSERT_TRUE (r.ok) << r.messages;
+        ASSERT_EQ (r.session->tracks.size(), 64u);
+        EXPECT_EQ (r.session->tracks.back().sendBAuto.size(), 20000u);
+        adopt (q, r);
+    }
+
+    const auto again = folder.getChildFile ("Film di nuovo.qly");
+    juce::String error;
+    ASSERT_TRUE (q.files().save (again, error)) << error;
+    EXPECT_TRUE (again.hasIdenticalContentTo (file));
+}
+
 // A save's text is the text JUCE's writer gave before but for the spelling of numbers:
 // the same keys in the same order, the same escapes, CR LF. Doubles read back with the
 // same bits (JUCE's 15 decimals lost some), and a file written either way loads.

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <functional>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -168,6 +169,41 @@ TEST (SessionSave, AFailedWriteLeavesTheOldFileWhole)
     // Without the limit the same save goes through and replaces the old text.
     ASSERT_TRUE (p.files().save (file, error)) << error;
     EXPECT_EQ (juce::JSON::parse (file)["tracks"].size(), 24);
+}
+
+// The writer writes no text that the reader would refuse as too large.
+TEST (SessionSave, NoTextBeyondTheReadersBoundIsWritten)
+{
+    test::PublishingProject fixture;
+    auto& p = *fixture.project;
+    for (int i = 0; i < 3; ++i)
+        p.tracks().createTrack();
+    const auto copy = p.files().copyForSave();
+    const auto tree = p.files().toVar();
+    const auto text = sessionFileText (tree);
+    const auto size = (juce::int64) text.getNumBytesAsUTF8();
+
+    const auto folder = test::scratchFolder();
+    const auto file = folder.getChildFile ("Film.qly");
+    struct Case { const char* name; std::function<bool (SessionFileWrite&)> write; };
+    const Case cases[] = {
+        { "copy", [&] (SessionFileWrite& w) { return w.write (copy); } },
+        { "tree", [&] (SessionFileWrite& w) { return w.write (tree); } },
+        { "text", [&] (SessionFileWrite& w) { return w.write (text); } },
+    };
+    for (auto& c : cases)
+    {
+        file.deleteFile();
+        {
+            SessionFileWrite beyond (file, size - 1);
+            EXPECT_FALSE (c.write (beyond)) << c.name;
+        }
+        EXPECT_EQ (otherFiles (folder, juce::File()), "") << c.name << ": nothing written";
+
+        SessionFileWrite within (file, size);
+        ASSERT_TRUE (c.write (within) && within.moveIntoPlace()) << c.name;
+        EXPECT_EQ (file.getSize(), size) << c.name;
+    }
 }
 
 // Where rename() is refused (EPERM), the save fails: the old session is never deleted to

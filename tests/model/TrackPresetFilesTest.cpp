@@ -59,6 +59,8 @@ TEST (TrackPresetFiles, OnlyRegularFilesWithinBoundsAreRead)
         names << "}";
     }
     ASSERT_TRUE (named ("names").replaceWithText (names + "}"));
+    // 8 MB of small pairs, whose tree would take some 280 MB.
+    ASSERT_TRUE (named ("packed").replaceWithText ("{\"a\":[" + juce::String::repeatedString ("[0,0],", (8 << 20) / 6) + "[0,0]]}"));
     ASSERT_TRUE (named ("good").replaceWithText ("{\"name\": \"Voce\", \"volumeDb\": -3}"));
 
     const auto refused = [] (const char* name, const char* why) {
@@ -74,6 +76,7 @@ TEST (TrackPresetFiles, OnlyRegularFilesWithinBoundsAreRead)
         { "broken", refused ("broken", "il testo non e' JSON valido.") },
         { "list", refused ("list", "il file non contiene un preset di traccia.") },
         { "names", refused ("names", "il testo ha piu' di 10000 nomi diversi.") },
+        { "packed", refused ("packed", "il testo occuperebbe troppa memoria una volta letto.") },
         { "good", {} },
     };
 
