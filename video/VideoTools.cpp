@@ -287,6 +287,7 @@ VideoInfo readProbeOutput (int exitCode, const juce::String& output, const juce:
         const auto streamStart = stream.getProperty ("start_time", "0").toString().getDoubleValue();
         const auto lead = std::isfinite (streamStart) && streamStart > info.startTime ? streamStart - info.startTime : 0.0;
         info.duration = streamLength > 0.0 ? lead + streamLength : formatDuration;
+        info.pictureStart = lead;
         info.frameCount = countFrames (stream, info.fps);
 
         if (const auto* sideData = stream.getProperty ("side_data_list", {}).getArray())

@@ -24,6 +24,8 @@ struct VideoInfo
     juce::String error;
     juce::int64 frameCount = 0; // frames of the picture stream as the stream counts them; 0 when unknown
     double startTime = 0.0;     // the container's first time stamp in seconds (where ffmpeg's -ss counts from)
+    double pictureStart = 0.0;  // seconds from startTime to the picture's first frame (sound that starts
+                                // before the picture)
 };
 
 /** True for the video extensions (.mov .mp4 .m4v .qt .mkv .avi .mxf, any case).
