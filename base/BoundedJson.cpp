@@ -3,6 +3,7 @@
 #include "base/Utf8.h"
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -20,7 +21,7 @@ namespace
 class JsonWalk
 {
 public:
-    explicit JsonWalk (const juce::String& t) : start (t.getCharPointer()), p (start) {}
+    JsonWalk (const juce::String& t, const KeptJsonKeys* keptIn) : start (t.getCharPointer()), p (start), kept (keptIn) {}
 
     bool run()
     {
@@ -82,11 +83,19 @@ public:
 
             const auto c = read();
             if (c == ',')
+            {
+                endSkip (offset());
                 expectingItem = true;
+            }
             else if (c == '}')
+            {
+                endSkip (offset() - 1);
                 close (expectingItem);
+            }
             else
+            {
                 return false;
+            }
         }
         return true;
     }
@@ -133,11 +142,36 @@ private:
     }
 
     // A property name just read, from its first byte to the closing quote: one more key
-    // of the innermost object, and a name of the text (as spelt there).
+    // of the innermost object, and a name of the text (as spelt there). A key that is not
+    // kept starts a stretch left out, up to its value's end, inside which nothing counts.
     bool countKey (size_t nameFrom)
     {
-        names.insert (std::string_view (start.getAddress() + nameFrom, offset() - 1 - nameFrom));
+        if (skipFrom != noSkip)
+            return true;
+
+        const std::string_view name (start.getAddress() + nameFrom, offset() - 1 - nameFrom);
+        if (kept != nullptr && kept->count (name) == 0)
+        {
+            skipFrom = nameFrom - 1;
+            skipDepth = stack.size();
+            return true;
+        }
+
+        names.insert (name);
         return ++keys.back() <= maxJsonKeys && names.size() <= (size_t) maxJsonNames;
+    }
+
+    // After the value of a key left out, at the comma that follows it (which goes too) or
+    // before the end of its object: the stretch becomes nothing, with the patches inside it.
+    void endSkip (size_t to)
+    {
+        if (skipFrom == noSkip || stack.size() != skipDepth)
+            return;
+
+        while (! patches.empty() && patches.back().from >= skipFrom)
+            patches.pop_back();
+        patches.push_back ({ skipFrom, to, {} });
+        skipFrom = noSkip;
     }
 
     // One value, after the whitespace before it. An array or object is only opened here;
@@ -275,21 +309,28 @@ private:
         return ! isName || length > 0;
     }
 
+    static constexpr size_t noSkip = std::numeric_limits<size_t>::max();
+
     const juce::String::CharPointerType start;
     juce::String::CharPointerType p;
+    const KeptJsonKeys* kept;
+    size_t skipFrom = noSkip;   // the opening quote of the key being left out
+    size_t skipDepth = 0;       // the depth of its object
     std::vector<char> stack;
     std::vector<int> keys;   // the keys read so far in each open object
     std::unordered_set<std::string_view> names;
 };
 } // namespace
 
-juce::var parseBoundedJson (const juce::String& text)
+namespace
+{
+juce::var parse (const juce::String& text, const KeptJsonKeys* kept)
 {
     // The parser, like the walk, would step past the end of a broken last character.
     if (! isWholeUtf8 (text.toRawUTF8()))
         return {};
 
-    JsonWalk walk (text);
+    JsonWalk walk (text, kept);
     if (! walk.run())
         return {};
 
@@ -309,6 +350,17 @@ juce::var parseBoundedJson (const juce::String& text)
     }
     patched.append (raw + from, size - from);
     return juce::JSON::parse (juce::String::fromUTF8 (patched.data(), (int) patched.size()));
+}
+} // namespace
+
+juce::var parseBoundedJson (const juce::String& text)
+{
+    return parse (text, nullptr);
+}
+
+juce::var parseBoundedJson (const juce::String& text, const KeptJsonKeys& kept)
+{
+    return parse (text, &kept);
 }
 
 } // namespace vesk

@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string_view>
+#include <unordered_set>
+
 namespace vesk
 {
 
@@ -27,6 +30,17 @@ namespace vesk
 
     Returns a void var for text that is refused or does not parse. Any thread. */
 juce::var parseBoundedJson (const juce::String& text);
+
+/** Property names, as spelt in the text. */
+using KeptJsonKeys = std::unordered_set<std::string_view>;
+
+/** parseBoundedJson() for a text of which only some fields matter, among any number of
+    others (a film's tags as ffprobe lists them): every property whose name is not in
+    `kept` is left out with its value, at any depth, before the parser reads the text. It
+    is walked and refused as any other part of the text, but neither its keys nor the
+    names inside it count against the bounds, so that the time grows with the text and not
+    with the square of its keys. Any thread. */
+juce::var parseBoundedJson (const juce::String& text, const KeptJsonKeys& kept);
 
 /** Session files nest seven levels deep, palettes two; this leaves ample room for hand-made ones. */
 inline constexpr int maxJsonNesting = 256;
