@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -77,11 +78,15 @@ bool treeFits (size_t treeBytes, size_t textBytes)
 // here at the same character, so a text that passes is one the parser reads to the end
 // of its top-level value within the nesting limit. On the way it adds up the memory of
 // the tree the parser would build, and, when given a key, finds the elements of the array
-// under that key of the top-level object.
+// under that key of the top-level object; when given the names to keep, it leaves out every
+// other property.
 class JsonWalk
 {
 public:
-    JsonWalk (const char* text, const juce::Identifier* key) : start (text), p (start), splitKey (key) {}
+    JsonWalk (const char* text, const juce::Identifier* key, const KeptJsonKeys* keptIn = nullptr)
+        : start (text), p (start), splitKey (key), kept (keptIn)
+    {
+    }
 
     bool run()
     {
@@ -161,11 +166,19 @@ public:
 
             const auto c = read();
             if (c == ',')
+            {
+                endSkip (offset());
                 expectingItem = true;
+            }
             else if (c == '}')
+            {
+                endSkip (offset() - 1);
                 close (expectingItem);
+            }
             else
+            {
                 return false;
+            }
         }
         end = offset();
         return true;
@@ -242,10 +255,23 @@ private:
     }
 
     // A property name just read, from its first byte to the closing quote: one more key
-    // of the innermost object, and a name of the text (as spelt there).
+    // of the innermost object, and a name of the text (as spelt there). A key that is not
+    // kept starts a stretch left out, up to its value's end, inside which nothing counts.
     bool countKey (size_t nameFrom)
     {
-        names.insert (std::string_view (start.getAddress() + nameFrom, offset() - 1 - nameFrom));
+        if (skipFrom != noSkip)
+            return true;
+
+        const std::string_view name (start.getAddress() + nameFrom, offset() - 1 - nameFrom);
+        if (kept != nullptr && kept->count (name) == 0)
+        {
+            skipFrom = nameFrom - 1;
+            skipDepth = stack.size();
+            skipTreeBytes = treeBytes;
+            return true;
+        }
+
+        names.insert (name);
         if (++stack.back().count > maxJsonKeys)
             refusal = JsonRefusal::tooManyKeys;
         else if (names.size() > (size_t) maxJsonNames)
@@ -253,6 +279,21 @@ private:
         else
             return true;
         return false;
+    }
+
+    // After the value of a key left out, at the comma that follows it (which goes too) or
+    // before the end of its object: the stretch becomes nothing, with the patches and the
+    // tree inside it.
+    void endSkip (size_t to)
+    {
+        if (skipFrom == noSkip || stack.size() != skipDepth)
+            return;
+
+        while (! patches.empty() && patches.back().from >= skipFrom)
+            patches.pop_back();
+        patches.push_back ({ skipFrom, to, {} });
+        treeBytes = skipTreeBytes;
+        skipFrom = noSkip;
     }
 
     // Whether the name just read is the key, once its escapes are read as the parser reads them.
@@ -442,6 +483,11 @@ private:
     const juce::String::CharPointerType start;
     juce::String::CharPointerType p;
     const juce::Identifier* splitKey;
+    const KeptJsonKeys* kept;
+    static constexpr size_t noSkip = std::numeric_limits<size_t>::max();
+    size_t skipFrom = noSkip;    // the opening quote of the key being left out
+    size_t skipDepth = 0;        // the depth of its object
+    size_t skipTreeBytes = 0;    // the tree before it
     std::vector<Open> stack;
     std::unordered_set<std::string_view> names;
 
@@ -531,7 +577,7 @@ juce::var parseObjectOrArray (const std::string& text)
 
 namespace
 {
-juce::var parseWalked (const juce::String& text, JsonRefusal& refusal)
+juce::var parseWalked (const juce::String& text, const KeptJsonKeys* kept, JsonRefusal& refusal)
 {
     // The parser, like the walk, would step past the end of a broken last character.
     refusal = JsonRefusal::malformed;
@@ -539,7 +585,7 @@ juce::var parseWalked (const juce::String& text, JsonRefusal& refusal)
     if (! isWholeUtf8 (raw))
         return {};
 
-    JsonWalk walk (raw, nullptr);
+    JsonWalk walk (raw, nullptr, kept);
     if (! walk.run())
     {
         refusal = walk.refusal;
@@ -562,10 +608,16 @@ juce::var parseWalked (const juce::String& text, JsonRefusal& refusal)
 juce::var parseBoundedJson (const juce::String& text, JsonRefusal* refusal)
 {
     JsonRefusal why = JsonRefusal::malformed;
-    auto value = parseWalked (text, why);
+    auto value = parseWalked (text, nullptr, why);
     if (refusal != nullptr)
         *refusal = value.isVoid() ? why : JsonRefusal::none;
     return value;
+}
+
+juce::var parseBoundedJson (const juce::String& text, const KeptJsonKeys& kept)
+{
+    JsonRefusal why;
+    return parseWalked (text, &kept, why);
 }
 
 //==============================================================================

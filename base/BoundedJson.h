@@ -3,6 +3,8 @@
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <string_view>
+#include <unordered_set>
 
 namespace vesk
 {
@@ -91,6 +93,17 @@ private:
     to exhaust the memory. */
 inline constexpr size_t maxJsonTreeRatio = 8;
 inline constexpr size_t jsonTreeFloor = (size_t) 256 << 20;
+
+/** Property names, as spelt in the text. */
+using KeptJsonKeys = std::unordered_set<std::string_view>;
+
+/** parseBoundedJson() for a text of which only some fields matter, among any number of
+    others (a film's tags as ffprobe lists them): every property whose name is not in
+    `kept` is left out with its value, at any depth, before the parser reads the text. It
+    is walked and refused as any other part of the text, but neither its keys nor the
+    names inside it count against the bounds, nor its tree against the memory bound, so
+    that the time grows with the text and not with the square of its keys. Any thread. */
+juce::var parseBoundedJson (const juce::String& text, const KeptJsonKeys& kept);
 
 /** Session files nest seven levels deep, palettes two; this leaves ample room for hand-made ones. */
 inline constexpr int maxJsonNesting = 256;

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <set>
 #include <utility>
 
 #include <fcntl.h>
@@ -219,6 +221,17 @@ void prune (const juce::File& folder)
     }
 }
 
+// True the first time a run asks about a folder. The folder is pruned then only: a first
+// load of a session's thousands of sources writes thousands of cache files, and a scan of
+// the whole folder before each would make that load grow with their square.
+bool firstWriteIn (const juce::File& folder)
+{
+    static std::mutex lock;
+    static std::set<juce::String> seen;
+    const std::lock_guard<std::mutex> guard (lock);
+    return seen.insert (folder.getFullPathName()).second;
+}
+
 } // namespace
 
 //==============================================================================
@@ -412,7 +425,8 @@ AssetCacheWriter::AssetCacheWriter (const AssetCacheKey& keyIn, int channelsIn, 
     const auto folder = key.cacheFile.getParentDirectory();
     if (! folder.createDirectory())
         return;
-    prune (folder);
+    if (firstWriteIn (folder))
+        prune (folder);
 
     const Layout layout (numChannels, numSamples);
     for (int attempt = 0; attempt < 8 && fd < 0; ++attempt)

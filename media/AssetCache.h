@@ -96,8 +96,9 @@ std::shared_ptr<Asset> openAssetCache (const AssetCacheKey& key, juce::String& p
     writer puts it on disk and into the overview while the caller fills the other piece.
     finish() adds the overview and the header and puts the file in place in one rename; a
     writer destroyed unfinished deletes what it wrote. Leftovers of writers that never
-    finished (a crash) are removed from the folder once a day old. One thread calls it;
-    not the audio thread. */
+    finished (a crash) are removed from the folder once a day old, and from the per-user
+    folder cache files unused for 30 days, when the run's first writer of that folder
+    starts. One thread calls it; not the audio thread. */
 class AssetCacheWriter
 {
 public:

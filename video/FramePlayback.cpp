@@ -75,7 +75,8 @@ void FramePlayback::applyShownSize()
     dropQueued();
     outputWidth = size.x;
     outputHeight = size.y;
-    decoder = std::make_unique<Decoder> (*this, juce::File (filePath), size.x, size.y, frameRate, ffmpegPath, filmStart);
+    decoder = std::make_unique<Decoder> (*this, juce::File (filePath), size.x, size.y, frameRate, ffmpegPath, filmStart,
+                                         pictureStart);
     if (! hardware)
         decoder->disableHardware();
     decoder->startThread();
@@ -102,7 +103,12 @@ juce::int64 FramePlayback::frameAt (double seconds, double fps)
 
 juce::int64 FramePlayback::frameOfTime (double seconds) const
 {
-    return juce::jmin (frameAt (seconds, frameRate), lastFrame);
+    return juce::jmin (frameAt (seconds - pictureStart, frameRate), lastFrame);
+}
+
+double FramePlayback::timeOfFrame (juce::int64 frame) const
+{
+    return pictureStart + (double) frame / frameRate;
 }
 
 double FramePlayback::now()
@@ -143,10 +149,12 @@ void FramePlayback::loadAsync (const juce::URL& url, std::function<void (const j
             player->frameRate = info.fps;
             player->duration = info.duration;
             player->filmStart = info.startTime;
+            player->pictureStart = info.pictureStart;
 
-            // The last frame as the stream counts them, else as its length gives it.
-            const auto frames = info.frameCount > 0 ? info.frameCount
-                                                    : (juce::int64) std::ceil (info.duration * info.fps - 1.0e-6);
+            // The last frame as the stream counts them, else as the picture's length gives it.
+            const auto frames = info.frameCount > 0
+                                    ? info.frameCount
+                                    : (juce::int64) std::ceil ((info.duration - info.pictureStart) * info.fps - 1.0e-6);
             player->lastFrame = juce::jmax ((juce::int64) 0, frames - 1);
 
             player->filmWidth = info.width;
@@ -157,7 +165,7 @@ void FramePlayback::loadAsync (const juce::URL& url, std::function<void (const j
             player->outputHeight = size.y;
 
             player->decoder = std::make_unique<Decoder> (*player, file, size.x, size.y, info.fps, player->ffmpegPath,
-                                                         info.startTime);
+                                                         info.startTime, info.pictureStart);
             player->decoder->startThread();
             player->loaded = true;
             player->playbackOpened();
@@ -248,7 +256,7 @@ void FramePlayback::requestDecode (bool continuous, double startTime)
         return;
 
     const auto loop = continuous ? loopPassAt (startTime) : LoopPass {};
-    const auto start = (double) frameOfTime (continuous ? videoTime (startTime) : startTime) / frameRate;
+    const auto start = timeOfFrame (frameOfTime (continuous ? videoTime (startTime) : startTime));
     const auto g = dropQueued();
     playRequestStart = continuous ? start : -1.0;
     decoder->request (continuous, start, g, loop);
@@ -343,7 +351,7 @@ void FramePlayback::pause()
     basePosition = juce::jmin (position, duration);
     publishClock();
     if (currentFrame.isValid())
-        keepStill (frameAt (shownPts, frameRate), currentFrame);
+        keepStill (frameOfTime (shownPts), currentFrame);
 
     if (decoder != nullptr)
     {
@@ -439,7 +447,7 @@ bool FramePlayback::showKeptStill (juce::int64 frame)
     dropQueued();
     decoder->request (false, -1.0, 0, {});   // only ends a still in flight
     const juce::ScopedLock sl (queueLock);
-    const auto pts = (double) frame / frameRate;
+    const auto pts = timeOfFrame (frame);
     queue.push_back (Frame { image, pts, now(), pts });
     return true;
 }
@@ -508,7 +516,7 @@ bool FramePlayback::advance()
     }
 
     if (still)
-        keepStill (frameAt (shownPts, frameRate), currentFrame);
+        keepStill (frameOfTime (shownPts), currentFrame);
 
     // The time from a request to its first frame out of ffmpeg, shown or come too late,
     // is how far ahead of the clock the next request starts. A busy machine can take many
@@ -531,7 +539,7 @@ bool FramePlayback::advance()
     // it gains on the clock fast enough to catch up sooner than a restart would bring its
     // first frame.
     const bool lagging = playing && newest >= 0.0 && clock - newest > juce::jmax (0.3, 6.0 / frameRate)
-                         && frameAt (newestPts, frameRate) < lastFrame;
+                         && frameOfTime (newestPts) < lastFrame;
     if (lagging)
     {
         if (lagStart == 0.0)

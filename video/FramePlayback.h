@@ -23,8 +23,10 @@ namespace vesk
     takes each one when the playback's own clock reaches it. The owner keeps that clock on
     the session by seeking about 30 times a second while the transport plays.
 
-    The picture for video time t is frame floor(t x fps), held to the film's last frame,
-    and each frame carries its own time (frame number / fps) as `shownPts`.
+    Frames are counted from the picture's first one, which may come after the film's start
+    (sound that starts before the picture): the picture for video time t is frame
+    floor((t - pictureStart) x fps), held to the picture's last frame, and each frame
+    carries its own time (pictureStart + frame number / fps) as `shownPts`.
 
     A loop (setLoop) is followed as the transport follows its own: the clock that plays up
     to the loop's end goes on from its start, and the decode, reaching the end, goes on
@@ -183,21 +185,23 @@ public:
         juce::File fifo;   // set while a process started waiting has not been told
     };
 
-    /** The ffmpeg command line that decodes from frame `first` of a film at `fps` into
-        width x height BGRA frames on standard output: one frame, or all to the end; with
+    /** The ffmpeg command line that decodes from frame `first` of a film's picture at `fps`
+        (whose frame 0 comes `pictureStart` seconds after the film's start) into width x
+        height BGRA frames on standard output: one frame, or all to the end; with
         `hardware`, ffmpeg may decode on a graphics device ("-hwaccel auto"). */
     static juce::StringArray decodeCommand (const juce::String& ffmpeg, const juce::File& film, int width, int height,
-                                            double fps, juce::int64 first, bool continuous, bool hardware = false);
+                                            double fps, juce::int64 first, bool continuous, bool hardware = false,
+                                            double pictureStart = 0.0);
 
     /** The ffmpeg command that waits, loaded, for an input list on `fifo` (inputList) and
         then decodes as decodeCommand does: the arguments before and after the FIFO's name. */
     static std::pair<juce::StringArray, juce::StringArray> waitingCommand (const juce::String& ffmpeg, int width, int height,
                                                                            bool continuous, bool hardware);
 
-    /** The input list that sends a waiting ffmpeg to frame `first` of a film whose time
-        stamps start at `filmStart` seconds; empty for a film whose name cannot be written
-        in one. */
-    static juce::String inputList (const juce::File& film, double filmStart, double fps, juce::int64 first);
+    /** The input list that sends a waiting ffmpeg to frame `first` of a film whose picture's
+        frame 0 has the time stamp `pictureStamp` (seconds); empty for a film whose name
+        cannot be written in one. */
+    static juce::String inputList (const juce::File& film, double pictureStamp, double fps, juce::int64 first);
 
     /** The ffmpeg to run, looked up at every call: "ffmpeg" beside the program, in its
         "ffmpeg" and "bin" folders, then in /opt/homebrew/bin, /usr/local/bin, /usr/bin;
@@ -216,8 +220,10 @@ public:
     class Decoder : public juce::Thread
     {
     public:
+        /** filmStart: the film's first time stamp; pictureStart: the time from there to the
+            picture's frame 0. Requests name the time of the frame to start from. */
         Decoder (FramePlayback& player, const juce::File& file, int width, int height, double fps,
-                 const juce::String& ffmpeg, double filmStart = 0.0);
+                 const juce::String& ffmpeg, double filmStart = 0.0, double pictureStart = 0.0);
 
         /** Stops the thread, ending its decode and its ffmpeg, and waits until it has ended. */
         ~Decoder() override;
@@ -275,7 +281,7 @@ public:
         const int width, height;
         const double fps;
         const juce::String ffmpeg;
-        const double filmStart;
+        const double filmStart, pictureStart;
 
         juce::CriticalSection lock;
         juce::WaitableEvent wake;
@@ -320,7 +326,12 @@ private:
     bool catchesUp (double lag, double rate) const;
 
     void forgetPicture();
+
+    /** The frame of the picture shown at a video time, held to the last frame. */
     juce::int64 frameOfTime (double seconds) const;
+
+    /** A frame's own video time. */
+    double timeOfFrame (juce::int64 frame) const;
 
     /** The playing clock in counted time. */
     double countedClock() const;
@@ -355,6 +366,7 @@ private:
     double frameRate = 25.0;
     double duration = 0.0;
     double filmStart = 0.0;             // the film's first time stamp, where ffmpeg's -ss counts from
+    double pictureStart = 0.0;          // from there to the picture's first frame
     juce::int64 lastFrame = 0;          // counted from the picture stream
     bool playing = false;
     double basePosition = 0.0;          // counted time at anchorTime while playing, else the video time

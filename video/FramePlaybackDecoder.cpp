@@ -189,11 +189,12 @@ juce::String FramePlayback::locateFfmpeg()
 
 juce::StringArray FramePlayback::decodeCommand (const juce::String& ffmpeg, const juce::File& film, int width,
                                                     int height, double fps, juce::int64 first, bool continuous,
-                                                    bool hardware)
+                                                    bool hardware, double pictureStart)
 {
-    // ffmpeg starts at the first frame at or after the -ss time; half a frame before the
-    // wanted frame is safe from rounded time stamps on either side.
-    const auto seekTime = juce::jmax (0.0, ((double) first - 0.5) / fps);
+    // ffmpeg starts at the first frame at or after the -ss time (counted from the film's
+    // start); half a frame before the wanted frame is safe from rounded time stamps on
+    // either side.
+    const auto seekTime = juce::jmax (0.0, pictureStart + ((double) first - 0.5) / fps);
 
     juce::StringArray args { ffmpeg, "-nostdin", "-v", "error" };
     if (hardware)
@@ -235,17 +236,17 @@ std::pair<juce::StringArray, juce::StringArray> FramePlayback::waitingCommand (c
     return { before, after };
 }
 
-juce::String FramePlayback::inputList (const juce::File& film, double filmStart, double fps, juce::int64 first)
+juce::String FramePlayback::inputList (const juce::File& film, double pictureStamp, double fps, juce::int64 first)
 {
     const auto path = film.getFullPathName();
     if (path.containsAnyOf ("\r\n"))
         return {};
 
     // The in point is in the film's own time stamps; half a frame before the wanted frame,
-    // as decodeCommand's -ss (which counts from the film's start).
+    // as decodeCommand's -ss.
     const auto seekTime = juce::jmax (0.0, ((double) first - 0.5) / fps);
     return "ffconcat version 1.0\nfile '" + path.replace ("'", "'\\''") + "'\ninpoint "
-           + juce::String (filmStart + seekTime, 6) + "\n";
+           + juce::String (pictureStamp + seekTime, 6) + "\n";
 }
 
 juce::Image FramePlayback::imageFromBgra (const void* bytes, int width, int height)
@@ -263,9 +264,9 @@ juce::Image FramePlayback::imageFromBgra (const void* bytes, int width, int heig
 
 //==============================================================================
 FramePlayback::Decoder::Decoder (FramePlayback& owner, const juce::File& film, int w, int h, double rate,
-                                 const juce::String& ffmpegPath, double start)
+                                 const juce::String& ffmpegPath, double start, double picture)
     : juce::Thread ("ZEV video"), player (owner), file (film), width (w), height (h), fps (rate), ffmpeg (ffmpegPath),
-      filmStart (start)
+      filmStart (start), pictureStart (picture)
 {
 }
 
@@ -380,7 +381,7 @@ void FramePlayback::Decoder::prepareWaiting (bool continuous)
 FramePlayback::Decoder::Taken FramePlayback::Decoder::takeWaiting (bool continuous, bool withHardware, juce::int64 first,
                                                                    int generation, std::unique_ptr<PipeProcess>& process)
 {
-    const auto list = inputList (file, filmStart, fps, first);
+    const auto list = inputList (file, filmStart + pictureStart, fps, first);
     if (list.isEmpty())
         return Taken::none;
 
@@ -415,10 +416,11 @@ FramePlayback::Decoder::Taken FramePlayback::Decoder::takeWaiting (bool continuo
 FramePlayback::Decoder::Outcome FramePlayback::Decoder::runDecode (bool continuous, double startTime, int generation,
                                                                     bool withHardware, const LoopPass& loop)
 {
-    const auto first = frameAt (startTime, fps);
+    const auto first = frameAt (startTime - pictureStart, fps);
     // The first frame past a loop: the transport jumps back at the loop's end.
     const bool loops = continuous && loop.loops();
-    const auto pastLoop = loops ? (juce::int64) std::ceil (loop.out * fps - 1.0e-6) : std::numeric_limits<juce::int64>::max();
+    const auto pastLoop = loops ? (juce::int64) std::ceil ((loop.out - pictureStart) * fps - 1.0e-6)
+                                : std::numeric_limits<juce::int64>::max();
 
     if (! stillValid (generation))
         return Outcome::notStarted;
@@ -436,7 +438,7 @@ FramePlayback::Decoder::Outcome FramePlayback::Decoder::runDecode (bool continuo
         case Taken::none:
             process = std::make_unique<PipeProcess>();
             if (! process->start (decodeCommand (ffmpeg.isNotEmpty() ? ffmpeg : locateFfmpeg(), file, width, height, fps,
-                                                 first, continuous, withHardware)))
+                                                 first, continuous, withHardware, pictureStart)))
                 return Outcome::notStarted;   // no ffmpeg: no frame comes, the picture on screen stays
             break;
     }
@@ -459,9 +461,9 @@ FramePlayback::Decoder::Outcome FramePlayback::Decoder::runDecode (bool continuo
     auto outcome = Outcome::noFrame;
     bool replaced = false;
 
-    // Each frame carries its own time: frame first + i is shown at (first + i) / fps, in
-    // the loop's pass. A frame that may be shown is read straight into an image; a late one
-    // only into scratch.
+    // Each frame carries its own time: frame first + i is shown at pictureStart + (first + i)
+    // / fps, in the loop's pass. A frame that may be shown is read straight into an image; a
+    // late one only into scratch.
     for (juce::int64 i = 0;; ++i)
     {
         if (first + i >= pastLoop)
@@ -469,7 +471,7 @@ FramePlayback::Decoder::Outcome FramePlayback::Decoder::runDecode (bool continuo
             outcome = Outcome::loopEnd;
             break;
         }
-        const auto pts = (double) (first + i) / fps;
+        const auto pts = pictureStart + (double) (first + i) / fps;
         const auto due = loop.dueOf (pts);
         auto image = player.useOfFrame (pts, due, generation, continuous, false) == Use::show ? spareImage() : juce::Image();
         bool whole = false;

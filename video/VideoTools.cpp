@@ -1,5 +1,7 @@
 #include "video/VideoTools.h"
 
+#include "base/BoundedJson.h"
+
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -170,7 +172,7 @@ int runTool (const juce::String& name, juce::StringArray args, juce::String& out
     stopped = false;
     ToolProcess process;
     if (! startTool (process, name, args, true, includeStdErr))
-        return -1;
+        return toolNotStarted;
 
     // The limit covers the whole run: a tool that hangs with its output open is killed too.
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
@@ -209,7 +211,7 @@ int runTool (const juce::String& name, juce::StringArray args, juce::String& out
     if (! ended)
     {
         process.kill();
-        return -1;
+        return stopped ? -1 : toolTimedOut;
     }
     return process.getExitCode();
 }
@@ -237,13 +239,23 @@ VideoInfo readProbeOutput (int exitCode, const juce::String& output, const juce:
 {
     VideoInfo info;
 
-    if (exitCode == -1)
+    if (exitCode == toolNotStarted)
     {
         info.error = TRANS ("Non trovo ffprobe: serve ffmpeg accanto all'app o nel PATH.");
         return info;
     }
+    if (exitCode == toolTimedOut)
+    {
+        info.error = TRANS ("ffprobe non ha risposto in tempo: impossibile leggere ") + file.getFileName() + ".";
+        return info;
+    }
 
-    const auto json = juce::JSON::parse (output);
+    // The fields read below; tags are as many as a film's maker wrote.
+    static const KeptJsonKeys fields { "streams", "format", "codec_type", "disposition", "attached_pic", "width",
+                                       "height", "avg_frame_rate", "r_frame_rate", "duration", "start_time",
+                                       "nb_frames", "tags", "DURATION", "_STATISTICS_TAGS", "side_data_list",
+                                       "rotation" };
+    const auto json = parseBoundedJson (output, fields);
     const auto* streams = json.getProperty ("streams", {}).getArray();
 
     if (exitCode != 0 || streams == nullptr)
@@ -287,6 +299,7 @@ VideoInfo readProbeOutput (int exitCode, const juce::String& output, const juce:
         const auto streamStart = stream.getProperty ("start_time", "0").toString().getDoubleValue();
         const auto lead = std::isfinite (streamStart) && streamStart > info.startTime ? streamStart - info.startTime : 0.0;
         info.duration = streamLength > 0.0 ? lead + streamLength : formatDuration;
+        info.pictureStart = lead;
         info.frameCount = countFrames (stream, info.fps);
 
         if (const auto* sideData = stream.getProperty ("side_data_list", {}).getArray())
@@ -306,14 +319,14 @@ VideoInfo readProbeOutput (int exitCode, const juce::String& output, const juce:
     return info;
 }
 
-std::optional<VideoInfo> probe (const juce::File& file, const std::function<bool()>& keepGoing)
+std::optional<VideoInfo> probe (const juce::File& file, const std::function<bool()>& keepGoing, int timeoutMs)
 {
     juce::String output;
     bool stopped = false;
     const auto exitCode = runTool ("ffprobe",
                                    { "-v", "error", "-print_format", "json", "-show_streams", "-show_format",
                                      file.getFullPathName() },
-                                   output, false, 120000, keepGoing, stopped);
+                                   output, false, timeoutMs, keepGoing, stopped);
     if (stopped)
         return std::nullopt;
     return readProbeOutput (exitCode, output, file);

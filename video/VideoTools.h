@@ -24,6 +24,8 @@ struct VideoInfo
     juce::String error;
     juce::int64 frameCount = 0; // frames of the picture stream as the stream counts them; 0 when unknown
     double startTime = 0.0;     // the container's first time stamp in seconds (where ffmpeg's -ss counts from)
+    double pictureStart = 0.0;  // seconds from startTime to the picture's first frame (sound that starts
+                                // before the picture)
 };
 
 /** True for the video extensions (.mov .mp4 .m4v .qt .mkv .avi .mxf, any case).
@@ -49,12 +51,17 @@ juce::String findToolIn (const juce::String& fileName, const juce::Array<juce::F
     run. Any thread. */
 juce::String resolveExecutable (const juce::String& path);
 
+/** What runTool() returns for a tool that cannot be started, and for one still running at
+    its time limit. */
+inline constexpr int toolNotStarted = -1;
+inline constexpr int toolTimedOut = -2;
+
 /** Runs a tool (found with findTool) with an argument list, never through a shell.
     Collects standard output, and standard error too when asked, into `output` until the
     tool closes it and waits for it to end, all within timeoutMs. Returns the exit code
-    (128 + the signal for a tool killed by a signal), or -1 when the tool cannot be
-    started (`output` is then left as it was) or is still running after the limit (it is
-    then killed). Blocks the calling thread. */
+    (128 + the signal for a tool killed by a signal), toolNotStarted when the tool cannot
+    be started (`output` is then left as it was), or toolTimedOut when it is still running
+    after the limit (it is then killed). Blocks the calling thread. */
 int runTool (const juce::String& name, juce::StringArray args, juce::String& output,
              bool includeStdErr, int timeoutMs);
 
@@ -69,15 +76,20 @@ int runTool (const juce::String& name, juce::StringArray args, juce::String& out
 bool startTool (ToolProcess& process, const juce::String& name, const juce::StringArray& args,
                 bool captureStdOut, bool captureStdErr);
 
-/** Asks ffprobe what a file contains (time limit 120 s). Blocks the calling thread. */
+/** How long a probe waits for ffprobe's answer. */
+inline constexpr int probeTimeoutMs = 120000;
+
+/** Asks ffprobe what a file contains (time limit probeTimeoutMs). Blocks the calling thread. */
 VideoInfo probe (const juce::File& file);
 
 /** probe() that asks `keepGoing` (may be empty) at least every 100 ms while ffprobe runs:
     when it answers false, ffprobe is killed and there is no answer. */
-std::optional<VideoInfo> probe (const juce::File& file, const std::function<bool()>& keepGoing);
+std::optional<VideoInfo> probe (const juce::File& file, const std::function<bool()>& keepGoing,
+                                int timeoutMs = probeTimeoutMs);
 
-/** Turns ffprobe's exit code and JSON output for `file` into a VideoInfo; the part of
-    probe() that reads the answer. An exit code of -1 means ffprobe could not start. */
+/** Turns ffprobe's exit code (as runTool() gives it) and JSON output for `file` into a
+    VideoInfo; the part of probe() that reads the answer. Only the fields the probe uses
+    are parsed: a film may carry any number of tags. */
 VideoInfo readProbeOutput (int exitCode, const juce::String& output, const juce::File& file);
 
 /** Burning time code into a review video is not available on this platform. */

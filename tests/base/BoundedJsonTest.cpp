@@ -328,3 +328,55 @@ TEST (BoundedJson, TreesManyTimesTheirTextAreRefused)
     // Small texts are read whatever their layout.
     EXPECT_EQ (parseBoundedJson ("{\"tracks\": [{\"volAuto\": [" + juce::String::repeatedString ("[0,0],", 1000) + "[0,0]]}]}")["tracks"][0]["volAuto"].size(), 1001);
 }
+
+// A reader that needs a few fields of a text holding any number of others (a film's tags
+// in ffprobe's answer) parses only those: the others are left out with their values,
+// unread and uncounted, while the text around them is walked and refused as ever.
+TEST (BoundedJson, KeysNotKeptAreLeftOutUncounted)
+{
+    const KeptJsonKeys kept { "a", "s", "t" };
+    // count keys left out, with one property kept half-way
+    const auto many = [] (int count, const std::string& property)
+    {
+        std::string text = "{";
+        for (int i = 0; i < count; ++i)
+        {
+            text += "\"k" + std::to_string (i) + "\": \"v\", ";
+            if (i == count / 2)
+                text += property + ", ";
+        }
+        return text + "\"z\": 0}";
+    };
+    std::string keptAgain = "[{";
+    for (int i = 0; i <= maxJsonKeys; ++i)
+        keptAgain += "\"a\": 1, ";
+    keptAgain += "\"b\": 0}]";
+
+    struct Case { const char* name; std::string text; const char* expected; };   // expected null: refused
+    const Case cases[] = {
+        { "first and last kept", R"({"a": 1, "b": 2, "a2": 3, "t": 4})", R"({"a": 1, "t": 4})" },
+        { "the last one left out", R"({"a": 1, "b": 2})", R"({"a": 1})" },
+        { "only ones left out", R"({"b": 2, "c": [3]})", "{}" },
+        { "a trailing comma after one left out", R"({"a": 1, "b": 2, })", R"({"a": 1})" },
+        { "nested values left out", R"({"b": {"x": [1, {"a": "}"}], "y": "]"}, "a": [{"a": 1, "b": {}}]})",
+          R"({"a": [{"a": 1}]})" },
+        { "kept at any depth", R"({"s": [{"a": 1, "q": {"t": 2}, "t": {"a": 3, "q": 4}}]})",
+          R"({"s": [{"a": 1, "t": {"a": 3}}]})" },
+        { "mended values inside one left out", R"({"b": ["\ud83c\udfac", 99999999999999999999], "a": "\ud83c\udfac"})",
+          "{\"a\": \"\xf0\x9f\x8e\xac\"}" },
+        { "a value that could not be read", R"({"b": [1 2], "a": 1})", nullptr },
+        { "nesting too deep inside", "{\"b\": " + std::string (300, '[') + std::string (300, ']') + ", \"a\": 1}", nullptr },
+        { "a kept key more often than the bound", keptAgain, nullptr },
+        { "a hundred times the bound", many (100 * maxJsonKeys, R"("a": "found")"), R"({"a": "found"})" },
+        { "a million names", many (1000000, R"("t": {"a": 2, "x": 3})"), R"({"t": {"a": 2}})" },
+    };
+    for (auto& c : cases)
+    {
+        const auto value = parseBoundedJson (juce::String::fromUTF8 (c.text.data(), (int) c.text.size()), kept);
+        if (c.expected == nullptr)
+            EXPECT_TRUE (value.isVoid()) << c.name;
+        else
+            EXPECT_EQ (juce::JSON::toString (value, true),
+                       juce::JSON::toString (juce::JSON::parse (juce::String::fromUTF8 (c.expected)), true)) << c.name;
+    }
+}

@@ -10,11 +10,14 @@
 #include "support/MediaFiles.h"
 #include "support/PageResidency.h"
 #include "support/PeakMemory.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <limits>
 
 using namespace vesk;
@@ -47,6 +50,44 @@ float noise (int ch, juce::int64 i)
     h *= 0x2c1b3c6du;
     h ^= h >> 12;
     return (float) ((int) (h % 20001u) - 10000) / 12000.0f;
+}
+
+/** A per-user cache folder of the test's own, in a new $XDG_CACHE_HOME for its life: one
+    that no earlier cache file of this process has been written to. */
+struct FreshUserCache
+{
+    FreshUserCache() { setenv ("XDG_CACHE_HOME", test::scratchFolder().getFullPathName().toRawUTF8(), 1); }
+    ~FreshUserCache() { setenv ("XDG_CACHE_HOME", before.toRawUTF8(), 1); }
+
+    const juce::String before = juce::SystemStats::getEnvironmentVariable ("XDG_CACHE_HOME", {});
+};
+
+/** A leftover of a writer that never finished, two days old. */
+juce::File plantLeftover (const juce::File& folder, const juce::String& name)
+{
+    const auto f = folder.getChildFile (name + ".wav-48000-00000000000000aa.qcache.part7f");
+    EXPECT_TRUE (folder.createDirectory() && f.replaceWithText ("x")
+                 && f.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::days (2)));
+    return f;
+}
+
+/** A session's cache folder shared with the second run of the clean-up test. */
+juce::File sharedSessionCache()
+{
+    return test::testHome().getChildFile ("Prove").getChildFile ("Film_cache");
+}
+
+/** Loads a new one-second source into folder; false when no cache file was written there. */
+bool loadNewSource (const juce::File& folder, const juce::String& name)
+{
+    const auto source = folder.getSiblingFile (name + ".wav");
+    if (! test::writeAudioFile (source, 48000.0, 1, 48000, noise, 16))
+        return false;
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    juce::String error;
+    const auto asset = loadAsset (formats, source, 48000.0, error, {}, folder);
+    return asset != nullptr && asset->cache != nullptr && asset->cache->getFile().isAChildOf (folder);
 }
 
 bool sameRow (const PeakRow& a, const PeakRow& b)
@@ -350,6 +391,7 @@ TEST (AssetCache, TheOverviewOfACacheFileIsTheOverviewOfItsSamples)
 
 TEST (AssetCache, OldFilesLeaveThePerUserFolderLeftoversEveryFolder)
 {
+    const FreshUserCache userCache;
     const auto folder = test::scratchFolder();
     const auto now = juce::Time::getCurrentTime();
 
@@ -389,6 +431,39 @@ TEST (AssetCache, OldFilesLeaveThePerUserFolderLeftoversEveryFolder)
             EXPECT_EQ (cache.getChildFile (p.name).existsAsFile(), user ? p.staysForTheUser : p.staysForASession)
                 << p.name << (user ? " in the per-user folder" : " in a session's folder");
     }
+}
+
+// The clean-up reads the folder once a run, when the first cache file is written there:
+// a leftover that turns up later in the run stays until the next run, or lasts only as
+// long as the folder's first write in this one.
+TEST (AssetCache, EachFolderIsCleanedOnceARun)
+{
+    const auto session = sharedSessionCache();
+    const auto first = plantLeftover (session, "primo");
+    ASSERT_TRUE (loadNewSource (session, "uno"));
+    EXPECT_FALSE (first.exists()) << "the folder's first cache file of the run cleans it";
+
+    const auto later = plantLeftover (session, "dopo");
+    ASSERT_TRUE (loadNewSource (session, "due"));
+    ASSERT_TRUE (loadNewSource (session, "tre"));
+    EXPECT_TRUE (later.exists()) << "the folder is read once a run, not for every cache file";
+
+    const auto other = test::scratchFolder().getChildFile ("Altro_cache");
+    const auto elsewhere = plantLeftover (other, "altrove");
+    ASSERT_TRUE (loadNewSource (other, "quattro"));
+    EXPECT_FALSE (elsewhere.exists()) << "another folder is cleaned at its own first cache file";
+
+    const auto said = test::runChildTest ("AssetCacheNextRun.WritesOneCacheFile");
+    EXPECT_TRUE (said.contains ("written")) << said;
+    EXPECT_FALSE (later.exists()) << "the next run cleans the folder again";
+}
+
+TEST (AssetCacheNextRun, WritesOneCacheFile)
+{
+    if (! test::isChildProcess())
+        GTEST_SKIP() << "the second run of the clean-up test";
+    if (loadNewSource (sharedSessionCache(), "cinque"))
+        std::cout << "written" << std::endl;
 }
 
 TEST (AssetCache, PagesComeInWhenTouchedAndGoWhenReleased)

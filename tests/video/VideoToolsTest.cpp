@@ -199,6 +199,99 @@ TEST (VideoTools, LengthAndFrameCountComeFromThePictureStream)
     }
 }
 
+// ffprobe lists every tag a film's maker wrote: an answer of twenty streams with 30,000 tags
+// each is read for the few fields the probe uses, the picture's length tag among them.
+TEST (VideoTools, ProbeOutputWithManyTagsIsRead)
+{
+    constexpr int streams = 20, tags = 30000;
+    const auto tagList = [] (int stream, const std::string& among)
+    {
+        std::string text = "\"tags\": { ";
+        for (int i = 0; i < tags; ++i)
+        {
+            text += "\"TAG_" + std::to_string (stream) + "_" + std::to_string (i) + "\": \"valore {[" + std::to_string (i) + "\", ";
+            if (i == tags / 2)
+                text += among;
+        }
+        return text + "\"ENCODER\": \"Lavf59.27.100\" }";
+    };
+
+    std::string json = R"({ "streams": [ { "index": 0, "codec_type": "video", "width": 256, "height": 144,
+                                          "avg_frame_rate": "25/1", "start_time": "0.021000", )"
+                       + tagList (0, R"("DURATION": "00:00:10.021000000", )") + " }";
+    for (int i = 1; i < streams; ++i)
+        json += ", { \"index\": " + std::to_string (i) + ", \"codec_type\": \"" + (i == 13 ? "audio" : "subtitle") + "\", "
+                + tagList (i, {}) + " }";
+    json += R"( ], "format": { "start_time": "0.000000", "duration": "10.021000", )" + tagList (streams, {}) + " } }";
+
+    const auto info = video::readProbeOutput (0, juce::String::fromUTF8 (json.data(), (int) json.size()),
+                                              juce::File ("/tmp/etichette.mkv"));
+    EXPECT_TRUE (info.valid) << info.error;
+    EXPECT_EQ (info.width, 256);
+    EXPECT_EQ (info.height, 144);
+    EXPECT_DOUBLE_EQ (info.fps, 25.0);
+    EXPECT_NEAR (info.duration, 10.021, 1.0e-9) << "from the film's start to the end of its picture";
+    EXPECT_NEAR (info.pictureStart, 0.021, 1.0e-9);
+    EXPECT_EQ (info.frameCount, 250) << "the picture's length tag, found among the others";
+    EXPECT_TRUE (info.hasAudio) << "the sound is the fourteenth stream";
+}
+
+// A Matroska film with 3,000 tags on its picture (more keys in one object than any file
+// of the program holds) is probed as the same film without them.
+TEST (VideoTools, ProbeOfAFilmWithManyTags)
+{
+    const auto folder = test::scratchFolder();
+    const auto plain = folder.getChildFile ("semplice.mkv");
+    const auto tagged = folder.getChildFile ("etichette.mkv");
+    ASSERT_TRUE (test::runProgram ({ "ffmpeg", "-nostdin", "-v", "error", "-y",
+                                     "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2",
+                                     "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=2",
+                                     "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac",
+                                     plain.getFullPathName() }));
+
+    juce::StringArray copy { "ffmpeg", "-nostdin", "-v", "error", "-y", "-i", plain.getFullPathName(), "-map", "0", "-c", "copy" };
+    for (int i = 0; i < 3000; ++i)
+        copy.addArray ({ "-metadata:s:v:0", "etichetta_" + juce::String (i) + "=valore " + juce::String (i) });
+    copy.add (tagged.getFullPathName());
+    ASSERT_TRUE (test::runProgram (copy));
+
+    juce::String last;
+    ASSERT_TRUE (test::runProgram ({ "ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                     "stream_tags=etichetta_2999", "-of", "default=nw=1:nk=1", tagged.getFullPathName() },
+                                   &last));
+    ASSERT_EQ (last.trim(), "valore 2999") << "the film carries its tags";
+
+    const auto expected = video::probe (plain);
+    ASSERT_TRUE (expected.valid) << expected.error;
+    const auto info = video::probe (tagged);
+    EXPECT_TRUE (info.valid) << info.error;
+    EXPECT_EQ (info.frameCount, 50);
+    EXPECT_EQ (info.frameCount, expected.frameCount);
+    EXPECT_DOUBLE_EQ (info.duration, expected.duration);
+    EXPECT_DOUBLE_EQ (info.pictureStart, expected.pictureStart);
+    EXPECT_EQ (info.width, 320);
+    EXPECT_TRUE (info.hasAudio);
+}
+
+// An ffprobe still running at its time limit did not answer in time: it was found and
+// started, and is ended. A tool that cannot start is told apart.
+TEST (VideoTools, AProbePastItsTimeLimitSaysSo)
+{
+    test::TestFifo fifo (test::scratchFolder().getChildFile ("fermo.mov"));   // ffprobe waits on it for a writer
+    ASSERT_TRUE (fifo.made);
+
+    juce::String output;
+    EXPECT_EQ (video::runTool ("ffprobe", { "-v", "error", fifo.file.getFullPathName() }, output, false, 500),
+               video::toolTimedOut);
+    EXPECT_EQ (video::runTool ("quillory-no-such-tool", { "-version" }, output, false, 500), video::toolNotStarted);
+
+    const auto answer = video::probe (fifo.file, {}, 1000);
+    ASSERT_TRUE (answer.has_value());
+    EXPECT_FALSE (answer->valid);
+    EXPECT_EQ (answer->error, "ffprobe non ha risposto in tempo: impossibile leggere fermo.mov.");
+    EXPECT_TRUE (test::childProcesses ("ffprobe").empty());
+}
+
 TEST (VideoTools, FixedAnswersOfThisPlatform)
 {
     EXPECT_FALSE (video::burnInAvailable());

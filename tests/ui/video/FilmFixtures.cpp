@@ -28,6 +28,7 @@ struct Recipe
     juce::StringArray inputs;    // lavfi sources
     juce::StringArray encoding;  // codec arguments
     juce::StringArray remux;     // when set, a second pass copies the streams with these arguments
+    juce::StringArray remuxInputs {};  // more inputs of that pass ("%plain" is the first pass's file)
 };
 
 Recipe recipeFor (FilmKind kind)
@@ -62,6 +63,18 @@ Recipe recipeFor (FilmKind kind)
                      { "-c:v", "libx264", "-preset", "veryfast", "-g", "25", "-pix_fmt", "yuv420p" },
                      { "-output_ts_offset", "1.5" } };
         }
+        case FilmKind::aacFirstMkv:
+            return { "aacFirstMkv", ".mkv", 25.0, 160, 90,
+                     { "-f", "lavfi", "-i", "testsrc=size=160x90:rate=25:duration=10",
+                       "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=10" },
+                     { "-c:v", "libx264", "-preset", "veryfast", "-g", "25", "-pix_fmt", "yuv420p", "-c:a", "aac" }, {} };
+        case FilmKind::soundFirst:
+            // The picture of the first pass again, 0.3 s later, with the sound of the first.
+            return { "soundFirst", ".mp4", 25.0, 160, 90,
+                     { "-f", "lavfi", "-i", "testsrc=size=160x90:rate=25:duration=10",
+                       "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=10.3" },
+                     { "-c:v", "libx264", "-preset", "veryfast", "-g", "25", "-pix_fmt", "yuv420p", "-c:a", "aac" },
+                     { "-map", "1:v", "-map", "0:a" }, { "-itsoffset", "0.3", "-i", "%plain" } };
     }
     return {};
 }
@@ -92,7 +105,10 @@ bool makeFilm (const Recipe& recipe, const juce::File& target)
         // writes them.
         const auto plain = folder.getChildFile (juce::String (recipe.name) + ".plain" + juce::String (getpid()) + ".mp4");
         args.add (plain.getFullPathName());
-        juce::StringArray copy { "-i", plain.getFullPathName(), "-c", "copy" };
+        juce::StringArray copy { "-i", plain.getFullPathName() };
+        for (const auto& input : recipe.remuxInputs)
+            copy.add (input == "%plain" ? plain.getFullPathName() : input);
+        copy.addArray ({ "-c", "copy" });
         copy.addArray (recipe.remux);
         copy.add (part.getFullPathName());
         const bool ok = ffmpeg (args) && ffmpeg (copy);
@@ -117,6 +133,18 @@ juce::int64 countPictureFrames (const juce::File& file)
                       &output))
         return 0;
     return output.trim().getLargeIntValue();
+}
+
+// The picture stream's first time stamp less the film's.
+double pictureLead (const juce::File& file)
+{
+    juce::String picture, film;
+    if (! runProgram ({ "ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "stream=start_time",
+                        "-of", "csv=p=0", file.getFullPathName() }, &picture)
+        || ! runProgram ({ "ffprobe", "-v", "error", "-show_entries", "format=start_time", "-of", "csv=p=0",
+                           file.getFullPathName() }, &film))
+        return 0.0;
+    return picture.trim().getDoubleValue() - film.trim().getDoubleValue();
 }
 } // namespace
 
@@ -149,6 +177,7 @@ const Film& film (FilmKind kind)
 
     made.file = own;
     made.frames = countPictureFrames (made.file);
+    made.pictureStart = pictureLead (made.file);
     EXPECT_GT (made.frames, 0) << recipe.name;
     return films[kind] = made;
 }

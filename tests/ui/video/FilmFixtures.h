@@ -22,10 +22,11 @@ struct Film
     double fps = 25.0;
     int width = 0, height = 0;   // as displayed
     juce::int64 frames = 0;      // picture frames, as ffprobe counts the stream's packets
+    double pictureStart = 0.0;   // from the film's first time stamp to the picture's, as ffprobe gives them
 
     juce::Point<int> output() const { return FfmpegFramePlayer::outputSize (width, height); }
     juce::int64 lastFrame() const { return frames - 1; }
-    double frameStart (juce::int64 n) const { return (double) n / fps; }
+    double frameStart (juce::int64 n) const { return pictureStart + (double) n / fps; }
 };
 
 enum class FilmKind
@@ -37,7 +38,10 @@ enum class FilmKind
     rotated25,   // 320 x 180 turned by 90 degrees (shown 180 x 320), 25 fps, H.264, GOP 25,
                  // 3 s, with 1 s more sound than picture (.mov)
     late25,      // 320 x 180, 25 fps, H.264, GOP 25, 3 s, time stamps starting at 1.5 s (.mp4)
-    late25mkv    // late25 in Matroska, which states no frame count (.mkv)
+    late25mkv,   // late25 in Matroska, which states no frame count (.mkv)
+    aacFirstMkv, // 160 x 90, 25 fps, H.264, GOP 25, 10 s, with AAC sound, which ffmpeg's Matroska
+                 // muxer starts about 21 ms before the picture (.mkv)
+    soundFirst   // 160 x 90, 25 fps, H.264, GOP 25, 10 s, the picture 0.3 s after the sound (.mp4)
 };
 
 /** A film made by ffmpeg. Each is made once per build tree, in a folder beside the test

@@ -1,6 +1,6 @@
-// Stills at and around frame starts: the picture is ffmpeg's frame floor(t x fps), held
-// to the last frame, on films of several rates, codecs and shapes, and one whose time
-// stamps do not start at 0.
+// Stills at and around frame starts: the picture is ffmpeg's frame floor(t x fps), counted
+// from the picture's first frame and held to its last, on films of several rates, codecs
+// and shapes, one whose time stamps do not start at 0, and two whose sound starts first.
 
 #include "FilmFixtures.h"
 
@@ -15,7 +15,8 @@ using test::FilmKind;
 
 TEST (FramePlayerStills, EveryTimeShowsItsOwnFrame)
 {
-    for (const auto kind : { FilmKind::sd2997, FilmKind::intra23976, FilmKind::rotated25, FilmKind::late25 })
+    for (const auto kind : { FilmKind::sd2997, FilmKind::intra23976, FilmKind::rotated25, FilmKind::late25,
+                             FilmKind::aacFirstMkv, FilmKind::soundFirst })
     {
         const auto& film = test::film (kind);
         ASSERT_TRUE (film.file.existsAsFile());

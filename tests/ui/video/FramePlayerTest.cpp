@@ -165,6 +165,38 @@ TEST (FramePlayer, AFilmThatStartsLateEndsWithItsPicture)
     }
 }
 
+// Films whose sound starts before the picture (by AAC's 21 ms in a Matroska film, by 0.3 s,
+// seven and a half frames, in the other): their frames count from the picture's first, so
+// every one of the last eight is shown at its own time, and the film ends on its last.
+TEST (FramePlayer, AFilmWhoseSoundStartsFirstShowsItsLastFrames)
+{
+    for (const auto kind : { FilmKind::aacFirstMkv, FilmKind::soundFirst })
+    {
+        const auto& film = test::film (kind);
+        ASSERT_TRUE (film.file.existsAsFile());
+        ASSERT_EQ (film.frames, 250) << film.name;
+        ASSERT_GT (film.pictureStart, 0.015) << film.name << ": the sound starts first";
+        const auto last = film.lastFrame();
+        std::vector<juce::int64> picks;
+        for (auto n = last - 7; n <= last; ++n)
+            picks.push_back (n);
+        const auto references = test::referenceFrames (film, picks, film.output());
+        ASSERT_EQ (references.size(), picks.size()) << film.name;
+
+        FfmpegFramePlayer player;
+        player.setSize (film.output().x, film.output().y);
+        ASSERT_TRUE (test::loadFilm (player, film.file).wasOk()) << film.name;
+
+        for (auto n : picks)
+            EXPECT_EQ (test::seekStill (player, film, film.frameStart (n), n, references.at (n)), "")
+                << film.name << " frame " << n;
+
+        const auto end = film.frameStart (film.frames);
+        EXPECT_EQ (test::seekStill (player, film, end + 1.0, last, references.at (last)), "") << film.name << " past its end";
+        EXPECT_NEAR (player.getPosition(), end, 1.0e-3) << film.name << ": the film ends with its picture";
+    }
+}
+
 TEST (FramePlayer, PaintFitsTheFrameCentredOnBlack)
 {
     const auto& film = test::film (FilmKind::sd2997);   // 320 x 240 frames
