@@ -91,10 +91,12 @@ public:
         called when the project goes first. Callers pass attempt 0. Message thread. */
     void loadSession (const juce::File& file, std::function<void (juce::String)> onDone, int attempt = 0);
 
-    /** Saves into a session folder: copies every media file not yet inside the media
-        folder into it, writes folder/name.qly with paths relative to the folder, then
-        points the assets at the copies and makes the file current. An empty name takes
-        the folder's name. onDone (may be empty) gets the failures, one a line. Message thread. */
+    /** Saves into a session folder: takes a copy of the session (copyForSave), then on a
+        job thread copies every media file not yet inside the media folder into it and
+        writes folder/name.qly from the copy, in parts as save does, with paths relative to
+        the folder; then points the assets at the copies and makes the file current. An
+        empty name takes the folder's name. onDone (may be empty) gets the failures, one a
+        line. Message thread. */
     void saveToFolder (const juce::File& folder, std::function<void (juce::String)> onDone, juce::String name = {});
 
     /** The media folder beside a session file: "Media" when the file's folder bears the

@@ -8,11 +8,13 @@
 #include "support/SessionFixtures.h"
 
 #include "support/FileSizeLimit.h"
+#include "support/PeakMemory.h"
 #include "support/ProjectTestAccess.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <malloc.h>
 #include <sys/resource.h>
 
 using namespace vesk;
@@ -71,13 +73,14 @@ struct SessionFolder : ::testing::Test
         return dir.getNumberOfChildFiles (juce::File::findFiles);
     }
 
-    static juce::StringArray fileNames (const juce::File& dir)
+    // The names of the files in a folder, sorted, one a line.
+    static juce::String fileNames (const juce::File& dir)
     {
         juce::StringArray names;
         for (const auto& entry : juce::RangedDirectoryIterator (dir, false))
             names.add (entry.getFile().getFileName());
         names.sort (false);
-        return names;
+        return names.joinIntoString ("\n");
     }
 
     // The text of the session's tree with its media paths replaced as stored.
@@ -260,7 +263,7 @@ TEST_F (SessionFolder, WritesTheSessionWithTheStoredMediaPathsInPlace)
     const auto sessionFile = target.getChildFile ("Scena.qly");
     EXPECT_EQ (sessionFile.loadFileAsString(), expected);
     EXPECT_EQ (sessionFile.getSize(), (juce::int64) expected.getNumBytesAsUTF8());
-    EXPECT_EQ (fileNames (media), juce::StringArray ({ "congelata.wav", "dentro.wav", "film.mp4", "versione.wav", "voce.wav", "voce2.wav" }));
+    EXPECT_EQ (fileNames (media), "congelata.wav\ndentro.wav\nfilm.mp4\nversione.wav\nvoce.wav\nvoce2.wav");
     EXPECT_TRUE (p.isModified());
 
     // The copies are played from now on; what was not copied keeps its file.
@@ -284,6 +287,31 @@ TEST_F (SessionFolder, WritesTheSessionWithTheStoredMediaPathsInPlace)
     EXPECT_EQ (saveAndWait (target), "File non trovato (non copiato): " + fieldsOf (p).missingVideoPath);
     EXPECT_EQ (sessionFile.loadFileAsString(), again);
     EXPECT_EQ (countFiles (media), 6);
+}
+
+// The save holds a copy of the session, not its object tree and its whole text: a session
+// of lanes of automation (the densest tree there is, some four times its text) is saved in
+// less memory than its text takes.
+TEST_F (SessionFolder, SavesALargeSessionInLessMemoryThanItsText)
+{
+    auto& s = fieldsOf (p).session;
+    while (s.tracks.size() < 16)
+        p.tracks().createTrack();
+    for (auto& track : s.tracks)
+        for (auto* lane : { &track.volAuto, &track.panAuto, &track.sendAAuto, &track.sendBAuto })
+            for (int i = 0; i < 6000; ++i)
+                lane->push_back ({ fieldsOf (p).nextPointId++, (juce::int64) i * 17280, (float) (i % 97) * -0.25f });
+
+    malloc_trim (0);
+    const bool measured = test::resetPeakMemory();
+    const auto start = test::peakMemoryBytes();
+    ASSERT_EQ (saveAndWait (folder.getChildFile ("Scena")), "");
+    const auto rise = test::peakMemoryBytes() - start;
+
+    const auto size = folder.getChildFile ("Scena/Scena.qly").getSize();
+    ASSERT_GT (size, 20 * 1000 * 1000);
+    if (measured)
+        EXPECT_LT (rise, size) << "the peak rose by " << rise / 1000000 << " MB for a file of " << size / 1000000 << " MB";
 }
 
 TEST_F (SessionFolder, MediaFolderFollowsTheSessionName)
