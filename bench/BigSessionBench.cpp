@@ -6,13 +6,13 @@
 //   about the memory of its text and its session);
 // - plug-in states: 300 tracks with eight inserts of 140,000 bytes of state each (449 MB).
 // Reports the file's size (file_MB, in millions of bytes) and, for the save, the open,
-// the whole tree with its text as saving into a folder and packing still build it and the
-// save into a folder and the package (folder_, package_; *_call_s: their time on the
-// message thread), the
-// rise of the resident peak over what the process held before (rise_MB: the session built
-// here stays resident throughout), the process's peak (peak_MB), the processor time and
-// the time. Beside them a hostile file of 200 MB whose tree would take some 7 GB: refused
-// (goal: in about the memory of its text).
+// the whole tree with its text (as saving into a folder and packing built it before they
+// wrote from the copy; the anchor of their peak), the save into a folder and the package
+// (folder_, package_; *_call_s: their time on the message thread; goal: the folder save in
+// about the save's memory), the rise of the resident peak over what the process held before
+// (rise_MB: the session built here stays resident throughout), the process's peak
+// (peak_MB), the processor time and the time. Beside them a hostile file of 200 MB whose
+// tree would take some 7 GB: refused (goal: in about the memory of its text).
 
 #include "model/Project.h"
 #include "model/SessionFile.h"
@@ -190,7 +190,7 @@ void bigSession (benchmark::State& state)
         open.report (state, "open_");
     }
 
-    // The whole tree and its text at once, as saving into a folder and packing still write.
+    // The whole tree and its text at once, as saving into a folder and packing wrote them.
     {
         Measure tree;
         benchmark::DoNotOptimize (sessionFileText (project.files().toVar()).length());

@@ -145,9 +145,10 @@ public:
     void moveMediaFiles (const std::vector<MediaMove>& moves);
 
     // Session packages and track archives (ZIP files)
-    /** Packs the session (or only the tracks named, without cues, markers, groups, video
-        and notes) with a copy of each media file into a ZIP on a job thread. onDone (may
-        be empty) gets the problems, one a line. */
+    /** Packs a copy of the session (or only the tracks named, without cues, markers,
+        groups, video and notes, its snapshots holding those tracks alone) with a copy of
+        each media file into a ZIP on a job thread. onDone (may be empty) gets the problems,
+        one a line. */
     void exportPackage (const juce::File& file, const std::vector<int>& trackIds, std::function<void (juce::String)> onDone);
     /** Unpacks an archive into folder, a new folder, and merges the tracks of its session
         into this one (one undo step). Only a regular file is opened; every entry is checked
