@@ -5,12 +5,14 @@
 // - automation: 64 tracks with four lanes of 20,000 points each (335 MB; goal: opens, in
 //   about the memory of its text and its session);
 // - plug-in states: 300 tracks with eight inserts of 140,000 bytes of state each (449 MB).
-// Reports the file's size (file_MB, in millions of bytes) and, for the save, the open and
-// the whole tree with its text as saving into a folder and packing still build it, the
-// rise of the resident peak over what the process held before (rise_MB: the session built
-// here stays resident throughout), the process's peak (peak_MB), the processor time and
-// the time. Beside them a hostile file of 200 MB whose tree would take some 7 GB: refused
-// (goal: in about the memory of its text).
+// Reports the file's size (file_MB, in millions of bytes) and, for the save, the open,
+// the whole tree with its text (as saving into a folder and packing built it before they
+// wrote from the copy; the anchor of their peak), the save into a folder and the package
+// (folder_, package_; *_call_s: their time on the message thread; goal: the folder save in
+// about the save's memory), the rise of the resident peak over what the process held before
+// (rise_MB: the session built here stays resident throughout), the process's peak
+// (peak_MB), the processor time and the time. Beside them a hostile file of 200 MB whose
+// tree would take some 7 GB: refused (goal: in about the memory of its text).
 
 #include "model/Project.h"
 #include "model/SessionFile.h"
@@ -188,11 +190,38 @@ void bigSession (benchmark::State& state)
         open.report (state, "open_");
     }
 
-    // The whole tree and its text at once, as saving into a folder and packing still write.
+    // The whole tree and its text at once, as saving into a folder and packing wrote them.
     {
         Measure tree;
         benchmark::DoNotOptimize (sessionFileText (project.files().toVar()).length());
         tree.report (state, "tree_text_");
+    }
+
+    // The window's save, into the session's folder: from the call to its completion, and
+    // the call alone (the message thread's share, while the window waits).
+    {
+        Measure folderSave;
+        bool done = false;
+        const auto call = juce::Time::getMillisecondCounterHiRes();
+        project.files().saveToFolder (folder.getChildFile ("Cartella"), [&] (juce::String) { done = true; }, "Film");
+        state.counters["folder_call_s"] = (juce::Time::getMillisecondCounterHiRes() - call) / 1000.0;
+        while (! done || project.getPendingJobs() > 0)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+        folderSave.report (state, "folder_");
+        if (folder.getChildFile ("Cartella/Film.qly").getSize() != file.getSize())
+            state.SkipWithError ("the folder's file differs in size");
+    }
+
+    // The session package of the whole session, the same way.
+    {
+        Measure package;
+        bool done = false;
+        const auto call = juce::Time::getMillisecondCounterHiRes();
+        project.files().exportPackage (folder.getChildFile ("Film.zip"), {}, [&] (juce::String) { done = true; });
+        state.counters["package_call_s"] = (juce::Time::getMillisecondCounterHiRes() - call) / 1000.0;
+        while (! done || project.getPendingJobs() > 0)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+        package.report (state, "package_");
     }
 
     state.counters["file_MB"] = (double) file.getSize() / 1.0e6;

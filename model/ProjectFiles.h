@@ -91,10 +91,12 @@ public:
         called when the project goes first. Callers pass attempt 0. Message thread. */
     void loadSession (const juce::File& file, std::function<void (juce::String)> onDone, int attempt = 0);
 
-    /** Saves into a session folder: copies every media file not yet inside the media
-        folder into it, writes folder/name.qly with paths relative to the folder, then
-        points the assets at the copies and makes the file current. An empty name takes
-        the folder's name. onDone (may be empty) gets the failures, one a line. Message thread. */
+    /** Saves into a session folder: takes a copy of the session (copyForSave), then on a
+        job thread copies every media file not yet inside the media folder into it and
+        writes folder/name.qly from the copy, in parts as save does, with paths relative to
+        the folder; then points the assets at the copies and makes the file current. An
+        empty name takes the folder's name. onDone (may be empty) gets the failures, one a
+        line. Message thread. */
     void saveToFolder (const juce::File& folder, std::function<void (juce::String)> onDone, juce::String name = {});
 
     /** The media folder beside a session file: "Media" when the file's folder bears the
@@ -143,9 +145,10 @@ public:
     void moveMediaFiles (const std::vector<MediaMove>& moves);
 
     // Session packages and track archives (ZIP files)
-    /** Packs the session (or only the tracks named, without cues, markers, groups, video
-        and notes) with a copy of each media file into a ZIP on a job thread. onDone (may
-        be empty) gets the problems, one a line. */
+    /** Packs a copy of the session (or only the tracks named, without cues, markers,
+        groups, video and notes, its snapshots holding those tracks alone) with a copy of
+        each media file into a ZIP on a job thread. onDone (may be empty) gets the problems,
+        one a line. */
     void exportPackage (const juce::File& file, const std::vector<int>& trackIds, std::function<void (juce::String)> onDone);
     /** Unpacks an archive into folder, a new folder, and merges the tracks of its session
         into this one (one undo step). Only a regular file is opened; every entry is checked

@@ -80,15 +80,17 @@ void ProjectFiles::saveToFolder (const juce::File& folder, std::function<void (j
     if (name.isEmpty())
         name = folder.getFileName();
 
-    auto tree = toVar();
+    // A copy, cheap to take: the file's text is made on the job thread, and goes to the
+    // disk in parts without its tree or its whole text ever being held.
+    auto copy = std::make_shared<SessionCopy> (copyForSave());
     const auto launchEdits = context.editCount;
 
-    context.runAsync ([this, tree, folder, name, launchEdits, onDone = std::move (onDone)] (const JobStamp&) mutable -> JobLauncher::Completion
+    context.runAsync ([this, copy, folder, name, launchEdits, onDone = std::move (onDone)] (const JobStamp&) mutable -> JobLauncher::Completion
     {
         juce::StringArray lines;
 
         std::set<juce::String> paths;
-        collectMediaPaths (tree, paths);
+        collectMediaPaths (*copy, paths);
 
         folder.createDirectory();
         const auto sessionFile = childFile (folder, name + ".qly");
@@ -131,9 +133,9 @@ void ProjectFiles::saveToFolder (const juce::File& folder, std::function<void (j
             places[path] = place;
         }
 
-        rewriteMediaPaths (tree, stored);
+        rewriteMediaPaths (*copy, stored);
 
-        if (! writeSessionFile (sessionFile, tree))
+        if (! writeSessionFile (sessionFile, *copy))
             lines.add (TRANS ("Impossibile scrivere ") + sessionFile.getFullPathName());
 
         setJobStatus (context, {}, -1.0f);

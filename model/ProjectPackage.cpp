@@ -17,37 +17,20 @@ namespace vesk
 
 namespace
 {
-juce::var emptyArray()
+// Keeps the copy's tracks that have one of the ids, with no cues, markers, groups, video or
+// notes. Its snapshots then hold these tracks alone, in their order, as they bind by place.
+void reduceToTracks (SessionCopy& copy, const std::vector<int>& ids)
 {
-    return juce::var (juce::Array<juce::var>());
-}
+    auto& tracks = copy.session.tracks;
+    tracks.erase (std::remove_if (tracks.begin(), tracks.end(),
+                                  [&ids] (const Track& t) { return std::find (ids.begin(), ids.end(), t.id) == ids.end(); }),
+                  tracks.end());
 
-// Keeps the tracks of the tree whose session track has one of the ids, with no cues,
-// markers, groups, video or notes.
-void reduceToTracks (juce::var& tree, const Session& current, const std::vector<int>& ids)
-{
-    auto* object = tree.getDynamicObject();
-    if (object == nullptr)
-        return;
-
-    juce::Array<juce::var> kept;
-    if (auto* tracks = tree["tracks"].getArray())
-        for (int i = 0; i < juce::jmin (tracks->size(), (int) current.tracks.size()); ++i)
-            if (std::find (ids.begin(), ids.end(), current.tracks[(size_t) i].id) != ids.end())
-                kept.add (tracks->getReference (i));
-
-    object->setProperty ("tracks", kept);
-    object->setProperty ("adrCues", emptyArray());
-    object->setProperty ("markers", emptyArray());
-    object->setProperty ("trackGroups", emptyArray());
-    object->removeProperty ("video");
-    object->removeProperty ("notes");
-}
-
-bool hasTracks (const juce::var& tree)
-{
-    auto* tracks = tree["tracks"].getArray();
-    return tracks != nullptr && ! tracks->isEmpty();
+    copy.session.adrCues.clear();
+    copy.session.markers.clear();
+    copy.session.trackGroups.clear();
+    copy.videoPath.clear();
+    copy.settings.notes.clear();
 }
 
 juce::String entryName (int number, const juce::File& source)
@@ -267,23 +250,24 @@ void ProjectFiles::exportPackage (const juce::File& file, const std::vector<int>
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    auto tree = toVar();
+    // A copy, cheap to take; the session's text is made on the job thread.
+    auto copy = std::make_shared<SessionCopy> (copyForSave());
     if (! trackIds.empty())
-        reduceToTracks (tree, context.session, trackIds);
+        reduceToTracks (*copy, trackIds);
 
-    if (! hasTracks (tree))
+    if (copy->session.tracks.empty())
     {
         if (onDone)
             onDone (TRANS ("Non ci sono tracce da esportare."));
         return;
     }
 
-    context.runAsync ([this, tree, file, onDone = std::move (onDone)] (const JobStamp&) mutable -> JobLauncher::Completion
+    context.runAsync ([this, copy, file, onDone = std::move (onDone)] (const JobStamp&) mutable -> JobLauncher::Completion
     {
         juce::StringArray lines;
 
         std::set<juce::String> paths;
-        collectMediaPaths (tree, paths);
+        collectMediaPaths (*copy, paths);
 
         video::PrivateTempFolder work ("adr_pacchetto_");
         const auto media = work.getFolder().getChildFile ("Media");
@@ -319,10 +303,10 @@ void ProjectFiles::exportPackage (const juce::File& file, const std::vector<int>
                 lines.add (TRANS ("Impossibile copiare ") + path);
         }
 
-        rewriteMediaPaths (tree, entries);
+        rewriteMediaPaths (*copy, entries);
 
         const auto sessionFile = work.getFolder().getChildFile ("session.qly");
-        if (! writeSessionFile (sessionFile, tree))
+        if (! writeSessionFile (sessionFile, *copy))
         {
             lines.add (TRANS ("Impossibile scrivere ") + file.getFullPathName());
         }

@@ -19,7 +19,8 @@ using MediaPaths = std::map<const Asset*, juce::String>;
     so that a job thread can write the file while the user goes on editing. The session's
     strips are strips of its own holding the settings and inserts of that moment (plug-in
     states read); no video asset is held, only its path and offset. Nothing in it changes
-    after the copy is made, so any thread may read it. */
+    after the copy is made, so any thread may read it; only a job that holds it alone may
+    point its media paths elsewhere before writing it (rewriteMediaPaths). */
 struct SessionCopy
 {
     SessionSettings settings;

@@ -448,6 +448,31 @@ void appendSessionFile (std::string& text, const SessionCopy& copy)
     formatSessionFile (text, copy, [] (JsonWriter&) {});
 }
 
+void collectMediaPaths (const SessionCopy& copy, std::set<juce::String>& paths)
+{
+    const auto add = [&paths] (const juce::String& path)
+    {
+        if (path.isNotEmpty())
+            paths.insert (path);
+    };
+
+    add (copy.videoPath);
+    for (auto& track : copy.session.tracks)
+        forEachMediaPath (track, &copy.mediaPaths, add);
+}
+
+void rewriteMediaPaths (SessionCopy& copy, const std::map<juce::String, juce::String>& newPaths)
+{
+    // Each asset's path is written wherever the asset is used: replacing it there replaces
+    // every occurrence in the file.
+    for (auto& [asset, path] : copy.mediaPaths)
+        if (const auto it = newPaths.find (path); it != newPaths.end())
+            path = it->second;
+
+    if (const auto it = newPaths.find (copy.videoPath); copy.videoPath.isNotEmpty() && it != newPaths.end())
+        copy.videoPath = it->second;
+}
+
 //==============================================================================
 //==============================================================================
 double loadRescaleFactor (const juce::var& tree, double sessionRate)

@@ -5,6 +5,8 @@
 #include "model/VarFields.h"
 
 #include <limits>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -95,6 +97,16 @@ juce::var sessionCopyToVar (const SessionCopy& copy);
     the tree of one track at a time built while it is written and its lanes' points written
     straight from the track, so that a large session's tree never exists whole. Any thread. */
 void appendSessionFile (std::string& text, const SessionCopy& copy);
+
+/** Adds every media path of the copy's file to paths, as collectMediaPaths finds them in
+    the tree of sessionCopyToVar (each once, ordered by code point), without building it.
+    Any thread. */
+void collectMediaPaths (const SessionCopy& copy, std::set<juce::String>& paths);
+
+/** Makes the copy's file hold, in place of every media path that is a key of newPaths,
+    its value, as rewriteMediaPaths does in the tree; other paths stay as they are. For the
+    job that holds the copy, before it writes it. */
+void rewriteMediaPaths (SessionCopy& copy, const std::map<juce::String, juce::String>& newPaths);
 
 /** The rescaling factor of a load: the session's rate divided by the file's `sampleRate`;
     1 when that is missing, not a finite number or not above 0. */

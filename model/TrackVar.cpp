@@ -141,6 +141,18 @@ juce::var trackToVar (const Track& t, const MediaPaths* paths, bool lanePoints)
     return juce::var (o);
 }
 
+void forEachMediaPath (const Track& t, const MediaPaths* paths, const std::function<void (const juce::String&)>& visit)
+{
+    if (t.frozen != nullptr)
+        visit (pathOf (t.frozen, paths));
+    for (auto& c : t.clips)
+        visit (pathOf (c.asset, paths));
+    for (auto& v : t.versions)
+        if (v.id != t.activeVersion)
+            for (auto& c : v.clips)
+                visit (pathOf (c.asset, paths));
+}
+
 const std::vector<AutoPoint>* laneUnder (const Track& t, const juce::Identifier& key)
 {
     if (key == volAutoKey)   return &t.volAuto;

@@ -6,6 +6,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <vector>
 
 namespace vesk
@@ -23,6 +24,11 @@ juce::var clipsToVar (const std::vector<Clip>& clips, const MediaPaths* paths = 
     automation lanes, clips, versions. Without lanePoints, each lane is an empty array in
     its place, for a writer that writes the points itself (laneUnder, writeLane). */
 juce::var trackToVar (const Track& track, const MediaPaths* paths = nullptr, bool lanePoints = true);
+
+/** Calls visit with every media path trackToVar writes for the track, empty ones
+    included: the files of its clips, of the clips of its versions but the active one
+    (whose clips are the track's own), and of its frozen render. */
+void forEachMediaPath (const Track& track, const MediaPaths* paths, const std::function<void (const juce::String&)>& visit);
 
 /** The track's automation lane written under key in its object, or null for another key. */
 const std::vector<AutoPoint>* laneUnder (const Track& track, const juce::Identifier& key);

@@ -1,6 +1,8 @@
 // Session packages and track archives: written, unpacked, opened and merged for real.
 
 #include "base/ChildFile.h"
+#include "media/MediaPaths.h"
+#include "model/SessionFile.h"
 #include "support/FileSizeLimit.h"
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
@@ -76,11 +78,16 @@ struct ProjectPackage : ::testing::Test
         return names;
     }
 
-    static juce::var sessionInside (const juce::File& zip)
+    static juce::String sessionTextInside (const juce::File& zip)
     {
         juce::ZipFile z (zip);
         std::unique_ptr<juce::InputStream> in (z.createStreamForEntry (z.getIndexOfFileName ("session.qly")));
-        return in != nullptr ? juce::JSON::parse (in->readEntireStreamAsString()) : juce::var();
+        return in != nullptr ? in->readEntireStreamAsString() : juce::String();
+    }
+
+    static juce::var sessionInside (const juce::File& zip)
+    {
+        return juce::JSON::parse (sessionTextInside (zip));
     }
 
     static int countFiles (const juce::File& dir)
@@ -161,9 +168,14 @@ TEST_F (ProjectPackage, PackageCarriesEachFileOnceAndOpensElsewhere)
     fieldsOf (p).session.tracks[1].volAuto = { { 1, 0, -6.0f }, { 2, 30000, 0.0f } };
     test::setSetting (p, &SessionSettings::notes, "note di regia");
 
+    auto expected = p.files().toVar();
+    rewriteMediaPaths (expected, { { voice->file.getFullPathName(), "Media/002_voce.wav" },
+                                   { music->file.getFullPathName(), "Media/001_musica.wav" } });
+
     const auto zip = folder.getChildFile ("pacchetto.zip");
     EXPECT_EQ (pack (zip), "");
     EXPECT_EQ (entryNames (zip), juce::StringArray ({ "session.qly", "Media/001_musica.wav", "Media/002_voce.wav" }));
+    EXPECT_EQ (sessionTextInside (zip), sessionFileText (expected)) << "the session's own text with the packed paths";
     const auto tree = sessionInside (zip);
     EXPECT_EQ (tree["tracks"][0]["clips"][0]["file"].toString(), "Media/002_voce.wav");
     EXPECT_EQ (tree["notes"].toString(), "note di regia");
@@ -269,6 +281,38 @@ TEST_F (ProjectPackage, TrackArchiveMergesOnlyItsTracks)
 
     EXPECT_EQ (pack (folder.getChildFile ("vuoto.zip"), { 9999 }), "Non ci sono tracce da esportare.");
     EXPECT_FALSE (folder.getChildFile ("vuoto.zip").exists());
+}
+
+// An archive's snapshots hold its own tracks, so that its session, opened, gives each track
+// the values it had, not those of the track at its place in the whole session.
+TEST_F (ProjectPackage, TrackArchiveSnapshotsBindItsOwnTracks)
+{
+    place (2, wav ("musica.wav", 880.0), 0);
+    const auto& tracks = p.session().tracks;
+    Snapshot snapshot;
+    snapshot.id = 1;
+    snapshot.name = "Finale";
+    snapshot.strips[tracks[0].id].vol = -10.0f;
+    snapshot.strips[tracks[2].id].vol = -3.0f;
+    snapshot.strips[tracks[2].id].mute = true;
+    fieldsOf (p).snapshots = { snapshot };
+
+    const auto zip = folder.getChildFile ("musica.zip");
+    ASSERT_EQ (pack (zip, { tracks[2].id }), "");
+    const auto unpacked = test::scratchFolder().getChildFile ("musica");
+    ASSERT_TRUE (juce::ZipFile (zip).uncompressTo (unpacked).wasOk());
+
+    test::PublishingProject opened;
+    auto& q = *opened.project;
+    ASSERT_EQ (wait ([&] (auto done) { q.files().loadSession (unpacked.getChildFile ("session.qly"), done); }, &q), "");
+    ASSERT_EQ (q.session().tracks.size(), 1u);
+    ASSERT_EQ (q.presets().getSnapshots().size(), 1u);
+    const auto& strips = q.presets().getSnapshots()[0].strips;
+    ASSERT_EQ (strips.size(), 1u);
+    ASSERT_EQ (strips.count (q.session().tracks[0].id), 1u);
+    EXPECT_EQ (strips.at (q.session().tracks[0].id).vol, -3.0f);
+    EXPECT_TRUE (strips.at (q.session().tracks[0].id).mute);
+    EXPECT_EQ (q.presets().getSnapshots()[0].name, "Finale");
 }
 
 TEST_F (ProjectPackage, BadArchivesMergeNothing)

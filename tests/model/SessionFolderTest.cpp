@@ -1,5 +1,6 @@
 #include "media/AssetCache.h"
 #include "media/MediaPaths.h"
+#include "model/SessionFile.h"
 #include "support/LogLines.h"
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
@@ -7,11 +8,13 @@
 #include "support/SessionFixtures.h"
 
 #include "support/FileSizeLimit.h"
+#include "support/PeakMemory.h"
 #include "support/ProjectTestAccess.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <malloc.h>
 #include <sys/resource.h>
 
 using namespace vesk;
@@ -68,6 +71,24 @@ struct SessionFolder : ::testing::Test
     static int countFiles (const juce::File& dir)
     {
         return dir.getNumberOfChildFiles (juce::File::findFiles);
+    }
+
+    // The names of the files in a folder, sorted, one a line.
+    static juce::String fileNames (const juce::File& dir)
+    {
+        juce::StringArray names;
+        for (const auto& entry : juce::RangedDirectoryIterator (dir, false))
+            names.add (entry.getFile().getFileName());
+        names.sort (false);
+        return names.joinIntoString ("\n");
+    }
+
+    // The text of the session's tree with its media paths replaced as stored.
+    juce::String treeText (const std::map<juce::String, juce::String>& stored) const
+    {
+        auto tree = p.files().toVar();
+        rewriteMediaPaths (tree, stored);
+        return sessionFileText (tree);
     }
 };
 
@@ -182,6 +203,115 @@ TEST_F (SessionFolder, CopiesEveryMediaFileOnceWithFreeNames)
     EXPECT_EQ (countFiles (media), 4);
     EXPECT_FALSE (p.isModified());
     EXPECT_EQ (storedClipPaths (sessionFile)[4], "Media/take1_2.wav");
+}
+
+// Byte for byte the session's tree with the media paths it holds made relative where a file
+// was copied or already lay in the media folder: clips of tracks and of versions (the active
+// version's own list is not written, nor copied), a frozen render, the video, and a missing
+// file or video that keeps its path.
+TEST_F (SessionFolder, WritesTheSessionWithTheStoredMediaPathsInPlace)
+{
+    const auto target = folder.getChildFile ("Scena");
+    const auto media = target.getChildFile ("Media");
+    const auto inside = wav ("Scena/Media/dentro.wav", 800);
+    const auto voce = wav ("src/voce.wav", 1000);
+    const auto other = wav ("altro/voce.wav", 1200, 880.0);
+    const auto version = wav ("src/versione.wav", 900);
+    const auto active = wav ("src/attiva.wav", 700);
+    const auto frozen = wav ("src/congelata.wav", 1500);
+    const auto gone = wav ("src/perso.wav", 500);
+    const auto film = folder.getChildFile ("src/film.mp4");
+    ASSERT_TRUE (film.replaceWithText ("immagini"));
+
+    auto& s = fieldsOf (p).session;
+    auto voceAsset = load (voce);
+    addClip (0, voceAsset, 0);
+    addClip (0, load (inside), 2000);
+    addClip (1, load (other), 0);
+    addClip (1, load (gone), 5000);
+    addClip (2, voceAsset, 100);
+    auto versionAsset = load (version);
+    auto activeAsset = load (active);
+    s.tracks[2].versions = { { 1, "Prima", { test::makeClip (fieldsOf (p).nextClipId++, versionAsset, 0, 900) } },
+                             { 2, "Seconda", { test::makeClip (fieldsOf (p).nextClipId++, activeAsset, 0, 700) } } };
+    s.tracks[2].activeVersion = 2;
+    s.tracks[3].frozen = load (frozen);
+    s.tracks[3].volAuto = { { fieldsOf (p).nextPointId++, 0, -6.0f }, { fieldsOf (p).nextPointId++, 4800, -1.25f } };
+    auto video = std::make_shared<VideoAsset>();
+    video->file = film;
+    video->offset = 2.5;
+    s.video = video;
+    p.markers().addMarker (4800, "inizio");
+    Snapshot snapshot;
+    snapshot.id = 1;
+    snapshot.name = "Scena 1";
+    snapshot.strips[s.tracks[1].id].vol = -4.5f;
+    fieldsOf (p).snapshots = { snapshot };
+    test::setSetting (p, &SessionSettings::notes, "note");
+    ASSERT_TRUE (gone.deleteFile());
+
+    // Copied in the order of their paths: altro/voce.wav first.
+    const auto expected = treeText ({ { voce.getFullPathName(), "Media/voce2.wav" },
+                                      { inside.getFullPathName(), "Media/dentro.wav" },
+                                      { other.getFullPathName(), "Media/voce.wav" },
+                                      { version.getFullPathName(), "Media/versione.wav" },
+                                      { frozen.getFullPathName(), "Media/congelata.wav" },
+                                      { film.getFullPathName(), "Media/film.mp4" } });
+    ASSERT_TRUE (expected.contains (gone.getFullPathName()) && ! expected.contains (active.getFullPathName()));
+
+    EXPECT_EQ (saveAndWait (target), "File non trovato (non copiato): " + gone.getFullPathName());
+    const auto sessionFile = target.getChildFile ("Scena.qly");
+    EXPECT_EQ (sessionFile.loadFileAsString(), expected);
+    EXPECT_EQ (sessionFile.getSize(), (juce::int64) expected.getNumBytesAsUTF8());
+    EXPECT_EQ (fileNames (media), "congelata.wav\ndentro.wav\nfilm.mp4\nversione.wav\nvoce.wav\nvoce2.wav");
+    EXPECT_TRUE (p.isModified());
+
+    // The copies are played from now on; what was not copied keeps its file.
+    EXPECT_EQ (voceAsset->file, media.getChildFile ("voce2.wav"));
+    EXPECT_EQ (versionAsset->file, media.getChildFile ("versione.wav"));
+    EXPECT_EQ (p.session().tracks[3].frozen->file, media.getChildFile ("congelata.wav"));
+    EXPECT_EQ (p.session().video->file, media.getChildFile ("film.mp4"));
+    EXPECT_EQ (activeAsset->file, active);
+
+    // Again, everything now in the media folder, with a video that was not found when the
+    // session was opened: its path is kept and named.
+    s.tracks[1].clips.pop_back();
+    s.video = nullptr;
+    fieldsOf (p).missingVideoPath = folder.getChildFile ("nessuno/film.mp4").getFullPathName();
+    fieldsOf (p).missingVideoOffset = 1.5;
+    const auto again = treeText ({ { media.getChildFile ("voce.wav").getFullPathName(), "Media/voce.wav" },
+                                   { inside.getFullPathName(), "Media/dentro.wav" },
+                                   { media.getChildFile ("voce2.wav").getFullPathName(), "Media/voce2.wav" },
+                                   { media.getChildFile ("versione.wav").getFullPathName(), "Media/versione.wav" },
+                                   { media.getChildFile ("congelata.wav").getFullPathName(), "Media/congelata.wav" } });
+    EXPECT_EQ (saveAndWait (target), "File non trovato (non copiato): " + fieldsOf (p).missingVideoPath);
+    EXPECT_EQ (sessionFile.loadFileAsString(), again);
+    EXPECT_EQ (countFiles (media), 6);
+}
+
+// The save holds a copy of the session, not its object tree and its whole text: a session
+// of lanes of automation (the densest tree there is, some four times its text) is saved in
+// less memory than its text takes.
+TEST_F (SessionFolder, SavesALargeSessionInLessMemoryThanItsText)
+{
+    auto& s = fieldsOf (p).session;
+    while (s.tracks.size() < 16)
+        p.tracks().createTrack();
+    for (auto& track : s.tracks)
+        for (auto* lane : { &track.volAuto, &track.panAuto, &track.sendAAuto, &track.sendBAuto })
+            for (int i = 0; i < 6000; ++i)
+                lane->push_back ({ fieldsOf (p).nextPointId++, (juce::int64) i * 17280, (float) (i % 97) * -0.25f });
+
+    malloc_trim (0);
+    const bool measured = test::resetPeakMemory();
+    const auto start = test::peakMemoryBytes();
+    ASSERT_EQ (saveAndWait (folder.getChildFile ("Scena")), "");
+    const auto rise = test::peakMemoryBytes() - start;
+
+    const auto size = folder.getChildFile ("Scena/Scena.qly").getSize();
+    ASSERT_GT (size, 20 * 1000 * 1000);
+    if (measured)
+        EXPECT_LT (rise, size) << "the peak rose by " << rise / 1000000 << " MB for a file of " << size / 1000000 << " MB";
 }
 
 TEST_F (SessionFolder, MediaFolderFollowsTheSessionName)
