@@ -246,12 +246,7 @@ void AdrActions::runTakeImport (const std::vector<takes::FoundFile>& found, int 
         juce::String report;
         if (message.isNotEmpty())
             report << message << "\n\n";
-        report << counted (imported, TRANS (" take importata su "), TRANS (" take importate su ")) << plan->cueCount
-               << TRANS (" cue. Le take indicate come BEST sono quelle attive.");
-        if (merged > 0)
-            report << "\n"
-                   << counted (merged, TRANS (" file uguale in un'altra cartella e' stato ignorato."),
-                               TRANS (" file uguali in altre cartelle sono stati ignorati."));
+        report << takeImportReport (imported, plan->cueCount, merged);
         for (auto& line : plan->messages)
             report << "\n" << line;
         for (auto& line : errors)
@@ -260,6 +255,19 @@ void AdrActions::runTakeImport (const std::vector<takes::FoundFile>& found, int 
         weak->ui.showAdrWindow();
         weak->inform (report);
     });
+}
+
+juce::String AdrActions::takeImportReport (int imported, int cues, int merged)
+{
+    // Italian writes one cue as it writes several; the one has a text of its own for English.
+    auto report = counted (imported, TRANS (" take importata su "), TRANS (" take importate su "))
+                  + plural (cues, TRANS ("1 cue. Le take indicate come BEST sono quelle attive."),
+                            juce::String (cues) + TRANS (" cue. Le take indicate come BEST sono quelle attive."));
+    if (merged > 0)
+        report << "\n"
+               << counted (merged, TRANS (" file uguale in un'altra cartella e' stato ignorato."),
+                           TRANS (" file uguali in altre cartelle sono stati ignorati."));
+    return report;
 }
 
 //==============================================================================

@@ -57,6 +57,10 @@ public:
     /** The take export in progress, until its report is shown; null otherwise. */
     TakeExportJob* runningTakeExport() const noexcept { return takeExportJob.get(); }
 
+    /** The take import's report: the takes imported onto how many cues, and the files left
+        out as copies of others. */
+    static juce::String takeImportReport (int imported, int cues, int merged);
+
 private:
     void offerCueImport (const juce::File& file, const juce::String& error, adr::ImportResult result);
     void applyCueImport (const adr::ImportResult& result, const juce::File& folder, const AdrImportDialog::Values& values);

@@ -17,6 +17,7 @@
 #include "ui/adr/AdrPanel.h"
 #include "ui/dialogs/Language.h"
 #include "ui/export/CheckPanel.h"
+#include "ui/main/AdrActions.h"
 #include "ui/main/RelinkActions.h"
 #include "ui/media/PoolComponent.h"
 #include "ui/processing/SeparationOptionsPanel.h"
@@ -203,6 +204,12 @@ TEST (CountTexts, SingularForOnePluralOtherwiseInBothLanguages)
         { "ZEV window", cueCount,
           { "\"0 / 0 cue\"", "\"1 / 1 cue\"", "\"2 / 2 cue\"" },
           { "\"0 / 0 cues\"", "\"1 / 1 cue\"", "\"2 / 2 cues\"" } },
+        { "take import", [] (int n) { return AdrActions::takeImportReport (n, n, n); },
+          { "0 take importate su 0 cue. Le take", "1 take importata su 1 cue. Le take", "2 take importate su 2 cue. Le take" },
+          { "0 takes imported onto 0 cues. The takes", "1 take imported onto 1 cue. The takes", "2 takes imported onto 2 cues. The takes" } },
+        { "take import's copies", [] (int n) { return AdrActions::takeImportReport (2, 2, n); },
+          { "attive.", "attive.\n1 file uguale in un'altra cartella e' stato ignorato.", "attive.\n2 file uguali in altre cartelle sono stati ignorati." },
+          { "active ones.", "active ones.\n1 identical file in another folder was ignored.", "active ones.\n2 identical files in other folders were ignored." } },
         { "separation", [] (int n) { return stems::OptionsPanel::infoText (n, 90.0); },
           { "0 clip, 1.5 minuti", "1 clip, 1.5 minuti", "2 clip, 1.5 minuti" },
           { "0 clips, 1.5 minutes", "1 clip, 1.5 minutes", "2 clips, 1.5 minutes" } },
