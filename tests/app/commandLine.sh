@@ -197,10 +197,10 @@ cp a.wav c.wav
 cp a.wav x--level.wav
 printf '{ "tracks": [] }' > b.qly
 
-# window_of PID: the id of that process's window whose title ends in " - Quillory", or
+# main_window_of PID: the id of that process's window whose title ends in " - Quillory", or
 # nothing. The walk of the whole tree fails now and then while other tests' windows come
 # and go on the shared display: the caller asks again.
-window_of() {
+main_window_of() {
     local id
     for id in $(xwininfo -root -tree 2>/dev/null | grep -F -- ' - Quillory"' | awk '{print $1}'); do
         if xprop -id "$id" _NET_WM_PID 2>/dev/null | grep -q "= $1\$"; then
@@ -225,7 +225,7 @@ check_window() {
     local deadline=$(( SECONDS + 60 ))
     while [ "$SECONDS" -lt "$deadline" ]; do
         sleep 0.2
-        window="$(window_of "$pid")"
+        window="$(main_window_of "$pid")"
         [ -n "$window" ] || continue
         title="$(title_of "$window")"
         if [ "$title" = "$expected" ]; then

@@ -21,16 +21,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# window_of PID TITLE: the id of a window of that process bearing exactly TITLE.
-window_of() {
-    local id
-    for id in $(xwininfo -root -tree 2>/dev/null | grep -F -- "\"$2\"" | awk '{print $1}'); do
-        xprop -id "$id" _NET_WM_PID 2>/dev/null | grep -q "= $1\$" && { echo "$id"; return 0; }
-    done
-    return 1
-}
-has_window() { window_of "$1" "$2" >/dev/null; }
-
 # wait_for SECONDS COMMAND...: true once COMMAND succeeds, polled every 0.1 s.
 wait_for() {
     local end

@@ -23,16 +23,6 @@ recovery="$HOME/.config/VelmoraQuillory"
 ffmpeg -v error -f lavfi -i "sine=frequency=440:duration=1" -ar 48000 a.wav
 ffmpeg -v error -f lavfi -i "sine=frequency=660:duration=1" -ar 48000 b.wav
 
-# window_of PID TITLE: the id of a window of that process bearing exactly TITLE.
-window_of() {
-    local id
-    for id in $(xwininfo -root -tree 2>/dev/null | grep -F -- "\"$2\"" | awk '{print $1}'); do
-        xprop -id "$id" _NET_WM_PID 2>/dev/null | grep -q "= $1\$" && { echo "$id"; return 0; }
-    done
-    return 1
-}
-has_window() { window_of "$1" "$2" >/dev/null; }
-
 # wait_for SECONDS COMMAND...: true once COMMAND succeeds, polled every 0.5 s.
 wait_for() {
     local end=$((SECONDS + $1)); shift

@@ -8,6 +8,16 @@ if [ -z "${DISPLAY:-}" ]; then
     echo "no DISPLAY: the test command starts Xvfb for this test"; exit 1
 fi
 
+# window_of PID TITLE: the id of a window of that process bearing exactly TITLE.
+window_of() {
+    local id
+    for id in $(xwininfo -root -tree 2>/dev/null | grep -F -- "\"$2\"" | awk '{print $1}'); do
+        xprop -id "$id" _NET_WM_PID 2>/dev/null | grep -q "= $1\$" && { echo "$id"; return 0; }
+    done
+    return 1
+}
+has_window() { window_of "$1" "$2" >/dev/null; }
+
 # private_home: a fresh $work holding HOME, TMPDIR and the working folder, entered.
 private_home() {
     work="$(mktemp -d)"
