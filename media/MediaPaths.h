@@ -5,21 +5,9 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
-#include <map>
-#include <set>
 
 namespace vesk
 {
-
-/** The media paths of a session's object tree are the non-empty string values of the keys
-    "file", "frozenFile" and "video", found at any depth. */
-
-/** Adds every media path of the tree to paths (each once, ordered by code point). */
-void collectMediaPaths (const juce::var& tree, std::set<juce::String>& paths);
-
-/** Replaces, in place, every media path of the tree that is a key of newPaths by its
-    value; other paths stay as they are. */
-void rewriteMediaPaths (juce::var& tree, const std::map<juce::String, juce::String>& newPaths);
 
 /** juce::File::createLegalFileName of a name made into a file name, without leading dots
     (which would hide the file); "_" when nothing is left. */

@@ -98,14 +98,14 @@ juce::var sessionCopyToVar (const SessionCopy& copy);
     straight from the track, so that a large session's tree never exists whole. Any thread. */
 void appendSessionFile (std::string& text, const SessionCopy& copy);
 
-/** Adds every media path of the copy's file to paths, as collectMediaPaths finds them in
-    the tree of sessionCopyToVar (each once, ordered by code point), without building it.
-    Any thread. */
+/** Adds every media path of the copy's file to paths: the non-empty values of its keys
+    "file", "frozenFile" and "video", at any depth (each once, ordered by code point), found
+    without building its tree. Any thread. */
 void collectMediaPaths (const SessionCopy& copy, std::set<juce::String>& paths);
 
 /** Makes the copy's file hold, in place of every media path that is a key of newPaths,
-    its value, as rewriteMediaPaths does in the tree; other paths stay as they are. For the
-    job that holds the copy, before it writes it. */
+    its value; other paths stay as they are. For the job that holds the copy, before it
+    writes it. */
 void rewriteMediaPaths (SessionCopy& copy, const std::map<juce::String, juce::String>& newPaths);
 
 /** The rescaling factor of a load: the session's rate divided by the file's `sampleRate`;

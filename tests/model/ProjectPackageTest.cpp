@@ -1,7 +1,6 @@
 // Session packages and track archives: written, unpacked, opened and merged for real.
 
 #include "base/ChildFile.h"
-#include "media/MediaPaths.h"
 #include "model/SessionFile.h"
 #include "support/FileSizeLimit.h"
 #include "support/MediaFiles.h"
@@ -10,6 +9,7 @@
 #include "support/SessionFixtures.h"
 #include "support/SmallDisk.h"
 #include "support/TestFifo.h"
+#include "support/TreeMediaPaths.h"
 #include "support/ProjectTestAccess.h"
 
 #include <gtest/gtest.h>
@@ -169,7 +169,7 @@ TEST_F (ProjectPackage, PackageCarriesEachFileOnceAndOpensElsewhere)
     test::setSetting (p, &SessionSettings::notes, "note di regia");
 
     auto expected = p.files().toVar();
-    rewriteMediaPaths (expected, { { voice->file.getFullPathName(), "Media/002_voce.wav" },
+    test::rewriteMediaPaths (expected, { { voice->file.getFullPathName(), "Media/002_voce.wav" },
                                    { music->file.getFullPathName(), "Media/001_musica.wav" } });
 
     const auto zip = folder.getChildFile ("pacchetto.zip");

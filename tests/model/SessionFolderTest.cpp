@@ -1,5 +1,5 @@
 #include "media/AssetCache.h"
-#include "media/MediaPaths.h"
+#include "support/TreeMediaPaths.h"
 #include "model/SessionFile.h"
 #include "support/LogLines.h"
 #include "support/MediaFiles.h"
@@ -87,7 +87,7 @@ struct SessionFolder : ::testing::Test
     juce::String treeText (const std::map<juce::String, juce::String>& stored) const
     {
         auto tree = p.files().toVar();
-        rewriteMediaPaths (tree, stored);
+        test::rewriteMediaPaths (tree, stored);
         return sessionFileText (tree);
     }
 };
@@ -137,12 +137,12 @@ TEST (MediaPaths, CollectsAndRewritesTheThreeKeysAtAnyDepth)
               "versions": [ { "clips": [ { "file": "/b/Voce.wav" } ] } ] } ] })");
 
     std::set<juce::String> paths;
-    collectMediaPaths (tree, paths);
+    test::collectMediaPaths (tree, paths);
     EXPECT_EQ (std::vector<juce::String> (paths.begin(), paths.end()),
                (std::vector<juce::String> { "/a/voce.wav", "/b/Voce.wav", "/f/freeze.wav", "/v/film.mp4" }));
 
     auto rewritten = tree;
-    rewriteMediaPaths (rewritten, { { "/a/voce.wav", "Media/voce.wav" }, { "/v/film.mp4", "Media/film.mp4" },
+    test::rewriteMediaPaths (rewritten, { { "/a/voce.wav", "Media/voce.wav" }, { "/v/film.mp4", "Media/film.mp4" },
                                     { "/x/not.wav", "Media/not.wav" } });
     EXPECT_EQ (rewritten["video"].toString(), "Media/film.mp4");
     EXPECT_EQ (rewritten["tracks"][0]["clips"][1]["file"].toString(), "Media/voce.wav");
