@@ -122,7 +122,11 @@ bool makeFilm (const Recipe& recipe, const juce::File& target)
         if (! ffmpeg (args))
             return false;
     }
-    return part.moveFileTo (target);
+    // One rename over whatever is there: File::moveFileTo deletes the target first, and a
+    // process that makes the same film beside this one would find no film in between.
+    std::error_code error;
+    std::filesystem::rename (part.getFullPathName().toStdString(), target.getFullPathName().toStdString(), error);
+    return ! error;
 }
 
 juce::int64 countPictureFrames (const juce::File& file)
