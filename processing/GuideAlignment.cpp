@@ -444,9 +444,14 @@ void alignPhrasesToGuide (std::vector<PhraseAlignResult>& results, Project& proj
             anchors.push_back ({ attempt.from + p.end - clip.start, attempt.from + p.targetEnd - r.newStart });
         }
         r.anchors = warp::buildMap (std::move (anchors), clip.length, rate);
-        r.note = counted (r.matched, TRANS (" frase su "), TRANS (" frasi su ")) + juce::String (r.phrases)
-               + plural (r.matched, TRANS (" agganciata alla guida"), TRANS (" agganciate alla guida"));
+        r.note = phraseAlignNote (r.matched, r.phrases);
     });
+}
+
+juce::String phraseAlignNote (int matched, int phrases)
+{
+    return counted (matched, TRANS (" frase su "), TRANS (" frasi su ")) + juce::String (phrases)
+           + plural (matched, TRANS (" agganciata alla guida"), TRANS (" agganciate alla guida"));
 }
 
 } // namespace vesk

@@ -69,4 +69,8 @@ void alignClipsToGuide (std::vector<AlignResult>& results, Project& project, con
 void alignPhrasesToGuide (std::vector<PhraseAlignResult>& results, Project& project,
                           const std::vector<juce::int64>& clipIds, double maxShiftSeconds, double minSimilarity);
 
+/** The note of a take whose phrases were placed: "2 frasi su 3 agganciate alla guida",
+    each count with its own form. Any thread. */
+juce::String phraseAlignNote (int matched, int phrases);
+
 } // namespace vesk

@@ -7,6 +7,7 @@
 #include "export/SessionCheck.h"
 #include "export/Workflow.h"
 #include "model/Project.h"
+#include "processing/GuideAlignment.h"
 #include "support/AdrPanelParts.h"
 #include "support/ClipMaker.h"
 #include "support/JobRuns.h"
@@ -210,6 +211,12 @@ TEST (CountTexts, SingularForOnePluralOtherwiseInBothLanguages)
         { "take import's copies", [] (int n) { return AdrActions::takeImportReport (2, 2, n); },
           { "attive.", "attive.\n1 file uguale in un'altra cartella e' stato ignorato.", "attive.\n2 file uguali in altre cartelle sono stati ignorati." },
           { "active ones.", "active ones.\n1 identical file in another folder was ignored.", "active ones.\n2 identical files in other folders were ignored." } },
+        { "phrases, all placed", [] (int n) { return phraseAlignNote (n, n); },
+          { "0 frasi su 0 agganciate alla guida", "1 frase su 1 agganciata alla guida", "2 frasi su 2 agganciate alla guida" },
+          { "0 phrases of 0 snapped to the guide", "1 phrase of 1 snapped to the guide", "2 phrases of 2 snapped to the guide" } },
+        { "phrases, some placed", [] (int n) { return phraseAlignNote (n, 3); },
+          { "0 frasi su 3 agganciate alla guida", "1 frase su 3 agganciata alla guida", "2 frasi su 3 agganciate alla guida" },
+          { "0 phrases of 3 snapped to the guide", "1 phrase of 3 snapped to the guide", "2 phrases of 3 snapped to the guide" } },
         { "separation", [] (int n) { return stems::OptionsPanel::infoText (n, 90.0); },
           { "0 clip, 1.5 minuti", "1 clip, 1.5 minuti", "2 clip, 1.5 minuti" },
           { "0 clips, 1.5 minutes", "1 clip, 1.5 minutes", "2 clips, 1.5 minutes" } },
