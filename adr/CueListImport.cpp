@@ -378,6 +378,7 @@ juce::String readCueListFile (const juce::File& file, ImportResult& result)
                    + "\n\n" + file.getFullPathName();
         case FileRead::missing:
         case FileRead::failed:
+        case FileRead::wrongStart:
             break;
     }
     return TRANS ("Impossibile leggere ") + file.getFullPathName();

@@ -614,6 +614,21 @@ juce::var parseBoundedJson (const juce::String& text, JsonRefusal* refusal)
     return value;
 }
 
+juce::String describeJsonRefusal (JsonRefusal refusal)
+{
+    static_assert (maxJsonNesting == 256 && maxJsonKeys == 1000 && maxJsonNames == 10000, "the texts below name the bounds");
+    switch (refusal)
+    {
+        case JsonRefusal::none:          break;
+        case JsonRefusal::malformed:     return TRANS ("il testo non e' JSON valido.");
+        case JsonRefusal::tooDeep:       return TRANS ("il testo annida piu' di 256 livelli.");
+        case JsonRefusal::tooManyKeys:   return TRANS ("un oggetto del testo ha piu' di 1000 chiavi.");
+        case JsonRefusal::tooManyNames:  return TRANS ("il testo ha piu' di 10000 nomi diversi.");
+        case JsonRefusal::tooLarge:      return TRANS ("il testo occuperebbe troppa memoria una volta letto.");
+    }
+    return {};
+}
+
 juce::var parseBoundedJson (const juce::String& text, const KeptJsonKeys& kept)
 {
     JsonRefusal why;
@@ -642,7 +657,10 @@ BoundedJsonParts::BoundedJsonParts (juce::MemoryBlock utf8, const juce::Identifi
 
     JsonWalk walk (raw, &key);
     if (! walk.run())
+    {
+        refusal = walk.refusal;
         return;
+    }
 
     // Each part's tree within the bound of its text: the top level's without the elements.
     const auto size = walk.end;
@@ -654,13 +672,20 @@ BoundedJsonParts::BoundedJsonParts (juce::MemoryBlock utf8, const juce::Identifi
         for (auto& e : walk.elements)
         {
             if (! treeFits (e.treeBytes, e.to - e.from))
+            {
+                refusal = JsonRefusal::tooLarge;
                 return;
+            }
             topTree -= e.treeBytes;
         }
     }
     if (! treeFits (topTree, topSize))
+    {
+        refusal = JsonRefusal::tooLarge;
         return;
+    }
 
+    refusal = JsonRefusal::none;
     walked = std::make_unique<Walked>();
     walked->size = size;
     walked->patches = std::move (walk.patches);

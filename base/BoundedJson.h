@@ -45,6 +45,10 @@ enum class JsonRefusal
 
 juce::var parseBoundedJson (const juce::String& text, JsonRefusal* refusal = nullptr);
 
+/** Why a text was refused, in a few words for the user: "il testo annida piu' di 256
+    livelli.", lower case and ending with a full stop; empty for none. Any thread. */
+juce::String describeJsonRefusal (JsonRefusal refusal);
+
 /** A JSON text whose top-level object holds one array too large to parse whole (a
     session's tracks): the object is parsed without that array's elements, and each
     element on its own when asked for, so that only one element's tree is held at a time.
@@ -67,6 +71,9 @@ public:
     /** False when the text is refused or does not parse; then every parse is void. */
     bool isValid() const noexcept;
 
+    /** Why the text was refused: none once it is valid. */
+    JsonRefusal getRefusal() const noexcept { return refusal; }
+
     /** The top-level value, with an empty array in place of the array's elements. */
     juce::var parseTop() const;
 
@@ -80,6 +87,7 @@ private:
 
     juce::MemoryBlock text;
     std::unique_ptr<Walked> walked;
+    JsonRefusal refusal = JsonRefusal::malformed;
 
     JUCE_DECLARE_NON_COPYABLE (BoundedJsonParts)
 };

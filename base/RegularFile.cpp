@@ -23,7 +23,90 @@ bool fileIdentity (const juce::File& file, FileIdentity& identity)
     return true;
 }
 
-FileRead readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& data)
+namespace
+{
+/** Follows the first characters of a text as its bytes come in: a byte-order mark, white
+    space, then the character the text must open with. */
+class Opening
+{
+public:
+    enum class Verdict { undecided, opens, refused };
+
+    explicit Opening (char wantedCharacter) : wanted ((juce::juce_wchar) (unsigned char) wantedCharacter) {}
+
+    /** Looks at the bytes read so far from the file's start (atEnd: all of them). While it
+        cannot tell, the white space found is taken out of head, so that only the mark and
+        a part of a character are held. */
+    Verdict look (juce::MemoryBlock& head, bool atEnd)
+    {
+        const auto* b = static_cast<const juce::uint8*> (head.getData());
+        const auto size = head.getSize();
+
+        if (! encodingKnown)
+        {
+            if (size < 3 && ! atEnd)
+                return Verdict::undecided;   // a mark takes up to three bytes
+            encodingKnown = true;
+            if (size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (b) || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (b)))
+            {
+                utf16 = true;
+                littleEndian = juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (b);
+                from = 2;
+            }
+            else if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (b))
+            {
+                from = 3;
+            }
+        }
+
+        auto at = from;
+        for (;;)
+        {
+            juce::juce_wchar c = 0;
+            size_t length = 0;
+            if (utf16)
+            {
+                length = 2;
+                if (at + length > size)
+                    break;
+                c = littleEndian ? (juce::juce_wchar) (b[at] | (b[at + 1] << 8)) : (juce::juce_wchar) ((b[at] << 8) | b[at + 1]);
+            }
+            else
+            {
+                if (at >= size)
+                    break;
+                const auto lead = b[at];
+                length = lead < 0x80 ? 1 : lead >= 0xc2 && lead <= 0xdf ? 2 : lead >= 0xe0 && lead <= 0xef ? 3 : lead >= 0xf0 && lead <= 0xf4 ? 4 : 0;
+                if (length == 0)
+                    return Verdict::refused;   // no UTF-8 starts so
+                if (at + length > size)
+                    break;
+                const auto* character = reinterpret_cast<const char*> (b + at);
+                if (! juce::CharPointer_UTF8::isValidString (character, (int) length))
+                    return Verdict::refused;
+                c = *juce::CharPointer_UTF8 (character);
+            }
+
+            if (c == wanted)
+                return Verdict::opens;
+            if (c == 0 || ! juce::CharacterFunctions::isWhitespace (c))
+                return Verdict::refused;
+            at += length;
+        }
+
+        if (at > from)
+            head.removeSection (from, at - from);
+        return atEnd ? Verdict::refused : Verdict::undecided;
+    }
+
+private:
+    juce::juce_wchar wanted;
+    bool encodingKnown = false, utf16 = false, littleEndian = false;
+    size_t from = 0;   // where the characters start in head, after the mark
+};
+
+/** readRegularFile(), looking first for the opening when one is given. */
+FileRead readRegular (const juce::File& file, juce::int64 maxBytes, Opening* opening, juce::MemoryBlock& data)
 {
     data.reset();
     if (file == juce::File())
@@ -46,12 +129,13 @@ FileRead readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::Me
 
     {
         juce::MemoryOutputStream out (data, false);
+        juce::MemoryBlock head;   // the start, until the opening is found
+        auto verdict = opening != nullptr ? Opening::Verdict::undecided : Opening::Verdict::opens;
+        juce::int64 total = 0;
         char buffer[65536];
         while (result == FileRead::ok)
         {
             const auto got = ::read (fd, buffer, sizeof (buffer));
-            if (got == 0)
-                break;
             if (got < 0)
             {
                 if (errno == EINTR)
@@ -59,10 +143,28 @@ FileRead readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::Me
                 result = FileRead::failed;
                 break;
             }
-            if ((juce::int64) out.getDataSize() + got > maxBytes)
+            total += got;
+            if (total > maxBytes)
+            {
                 result = FileRead::tooLarge;
+                break;
+            }
+
+            if (verdict == Opening::Verdict::undecided)
+            {
+                head.append (buffer, (size_t) got);
+                verdict = opening->look (head, got == 0);
+                if (verdict == Opening::Verdict::refused)
+                    result = FileRead::wrongStart;
+                else if (verdict == Opening::Verdict::opens)
+                    out.write (head.getData(), head.getSize());
+            }
             else
+            {
                 out.write (buffer, (size_t) got);
+            }
+            if (got == 0)
+                break;
         }
     }
     ::close (fd);
@@ -72,22 +174,10 @@ FileRead readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::Me
     return result;
 }
 
-FileRead readRegularText (const juce::File& file, juce::int64 maxBytes, juce::String& text)
+// The bytes themselves where juce::String::createStringFromData would copy them as they
+// are: UTF-8 (after a byte-order mark) of more than one byte. Anything else it converts.
+void toUtf8 (juce::MemoryBlock& text)
 {
-    juce::MemoryBlock data;
-    const auto result = readRegularFile (file, maxBytes, data);
-    text = result == FileRead::ok ? juce::String::createStringFromData (data.getData(), (int) data.getSize()) : juce::String();
-    return result;
-}
-
-FileRead readRegularUtf8 (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& text)
-{
-    const auto result = readRegularFile (file, maxBytes, text);
-    if (result != FileRead::ok)
-        return result;
-
-    // The bytes themselves where juce::String::createStringFromData would copy them as they
-    // are: UTF-8 (after a byte-order mark) of more than one byte. Anything else it converts.
     const auto* data = static_cast<const juce::uint8*> (text.getData());
     const auto size = (int) text.getSize();
     const auto utf16 = size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (data)
@@ -104,6 +194,36 @@ FileRead readRegularUtf8 (const juce::File& file, juce::int64 maxBytes, juce::Me
         text.replaceAll (converted.toRawUTF8(), converted.getNumBytesAsUTF8());
     }
     text.append ("", 1);
+}
+} // namespace
+
+FileRead readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& data)
+{
+    return readRegular (file, maxBytes, nullptr, data);
+}
+
+FileRead readRegularText (const juce::File& file, juce::int64 maxBytes, juce::String& text)
+{
+    juce::MemoryBlock data;
+    const auto result = readRegularFile (file, maxBytes, data);
+    text = result == FileRead::ok ? juce::String::createStringFromData (data.getData(), (int) data.getSize()) : juce::String();
+    return result;
+}
+
+FileRead readRegularUtf8 (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& text)
+{
+    const auto result = readRegularFile (file, maxBytes, text);
+    if (result == FileRead::ok)
+        toUtf8 (text);
+    return result;
+}
+
+FileRead readRegularUtf8 (const juce::File& file, juce::int64 maxBytes, char opening, juce::MemoryBlock& text)
+{
+    Opening start (opening);
+    const auto result = readRegular (file, maxBytes, &start, text);
+    if (result == FileRead::ok)
+        toUtf8 (text);
     return result;
 }
 

@@ -26,7 +26,8 @@ enum class FileRead
     missing,      // nothing at the path
     notRegular,   // a FIFO, a device, a socket or a folder: never opened
     tooLarge,     // more than the limit was there to read
-    failed        // it could not be opened or read
+    failed,       // it could not be opened or read
+    wrongStart    // its text opens with another character than the one asked for
 };
 
 /** Reads the whole of a regular file, refusing anything else without opening it for
@@ -43,6 +44,14 @@ FileRead readRegularText (const juce::File& file, juce::int64 maxBytes, juce::St
     (not counted in maxBytes), without holding the file and the text at once where the file
     is UTF-8 already. maxBytes must fit an int. */
 FileRead readRegularUtf8 (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& text);
+
+/** The same for a text that must open with `opening` (a JSON object's '{') after a
+    byte-order mark and white space (what JUCE's parsers skip): the reading stops at the
+    first other character, and the file is refused as wrongStart when that is not the
+    opening, so that a file which cannot hold such a text (zero bytes, a picture, an array)
+    is never read whole, whatever its size. The white space before the opening is not
+    kept: a file of white space is not held either. */
+FileRead readRegularUtf8 (const juce::File& file, juce::int64 maxBytes, char opening, juce::MemoryBlock& text);
 
 /** Replaces file with the bytes, or makes it. They go to a hidden temporary file beside
     it that takes its name only once all of them are on the disk (its size read back: a

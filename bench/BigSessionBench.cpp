@@ -12,7 +12,8 @@
 // about the save's memory), the rise of the resident peak over what the process held before
 // (rise_MB: the session built here stays resident throughout), the process's peak
 // (peak_MB), the processor time and the time. Beside them a hostile file of 200 MB whose
-// tree would take some 7 GB: refused (goal: in about the memory of its text).
+// tree would take some 7 GB: refused (goal: in about the memory of its text), and sparse
+// files of zero bytes of 1 and 2 GB: refused unread.
 
 #include "model/Project.h"
 #include "model/SessionFile.h"
@@ -23,6 +24,7 @@
 #include <cmath>
 #include <ctime>
 #include <malloc.h>
+#include <unistd.h>
 
 #include "bench/ProcessMemory.h"
 #include "support/PeakMemory.h"
@@ -255,7 +257,31 @@ void bigHostileSession (benchmark::State& state)
     state.counters["file_MB"] = (double) file.getSize() / 1.0e6;
     file.deleteFile();
 }
+
+// A sparse file of zero bytes (state.range (0) MB), as a disk that lost a session may leave
+// one: refused at its first byte, unread (goal: within 1 s, in under 64 MB).
+void zeroBytesSession (benchmark::State& state)
+{
+    juce::AudioFormatManager formats;
+    Project reader (formats, 48000.0);
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getNonexistentChildFile ("quillory-bench-zeros", ".qly", false);
+    if (! file.create() || ::truncate (file.getFullPathName().toRawUTF8(), (off_t) state.range (0) << 20) != 0)
+        state.SkipWithError ("the sparse file");
+
+    for (auto _ : state)
+    {
+        Measure open;
+        const auto result = readSessionFile (reader, file, 48000.0, formats, 0, {});
+        if (result.ok)
+            state.SkipWithError ("read");
+        open.report (state, "open_");
+    }
+    state.counters["file_MB"] = (double) file.getSize() / 1.0e6;
+    file.deleteFile();
+}
 } // namespace
 
+BENCHMARK (zeroBytesSession)->ArgName ("MB")->Arg (1024)->Arg (2040)->Unit (benchmark::kMillisecond)->Iterations (1);
 BENCHMARK (bigHostileSession)->Unit (benchmark::kMillisecond)->Iterations (1);
 BENCHMARK (bigSession)->ArgName ("film0_automation1_states2")->DenseRange (0, 2)->Unit (benchmark::kMillisecond)->Iterations (1);

@@ -360,6 +360,7 @@ juce::String readEdlFile (const juce::File& file, int sessionFormatIndex, Edl& e
                    + file.getFullPathName();
         case FileRead::missing:
         case FileRead::failed:
+        case FileRead::wrongStart:
             return TRANS ("Impossibile leggere ") + file.getFullPathName();
     }
 

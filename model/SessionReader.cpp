@@ -28,15 +28,19 @@ constexpr float envelopeMin = -60.0f, envelopeMax = 12.0f;
 constexpr float clipGainMin = -100.0f, clipGainMax = 100.0f;
 
 /** The file's text, walked and bounded, its tracks left to parse one at a time; null, with
-    a line in problem when it is no regular file or too large. */
+    a line in problem, when it is no regular file, too large, or does not open with '{' (such
+    a file is refused at its first characters, unread). */
 std::unique_ptr<BoundedJsonParts> readSessionText (const juce::File& file, juce::String& problem)
 {
     const auto source = sessionFileToRead (file);
     juce::MemoryBlock text;
-    switch (readRegularUtf8 (source, maxSessionFileBytes, text))
+    switch (readRegularUtf8 (source, maxSessionFileBytes, '{', text))
     {
         case FileRead::ok:
             return std::make_unique<BoundedJsonParts> (std::move (text), "tracks");
+        case FileRead::wrongStart:
+            problem = TRANS ("Questo file non contiene una sessione: non l'ho letto.");
+            break;
         case FileRead::notRegular:
             problem = TRANS ("Non e' un file normale: ") + source.getFullPathName();
             break;
@@ -283,6 +287,12 @@ ProjectFiles::LoadResult readSessionFile (Project& project, const juce::File& fi
 
     if (! isObjectValue (tree))
     {
+        // The text opens as an object: what the walk did not refuse, the parser did.
+        if (text != nullptr)
+        {
+            const auto why = describeJsonRefusal (text->isValid() ? JsonRefusal::malformed : text->getRefusal());
+            problem = why.substring (0, 1).toUpperCase() + why.substring (1);
+        }
         messages.add (TRANS ("File di sessione non valido."));
         if (problem.isNotEmpty())
             messages.add (problem);

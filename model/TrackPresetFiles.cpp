@@ -58,23 +58,15 @@ juce::String read (const juce::File& file, juce::var& preset)
         case FileRead::missing:     why = TRANS ("il file non c'e' piu'."); break;
         case FileRead::notRegular:  why = TRANS ("non e' un file normale."); break;
         case FileRead::tooLarge:    why = TRANS ("il file e' troppo grande per essere un preset (oltre 64 MB)."); break;
-        case FileRead::failed:      why = TRANS ("il file non si puo' aprire."); break;
+        case FileRead::failed:
+        case FileRead::wrongStart:  why = TRANS ("il file non si puo' aprire."); break;
     }
 
     if (why.isEmpty())
     {
         auto refusal = JsonRefusal::none;
         preset = parseBoundedJson (text, &refusal);
-        static_assert (maxJsonNesting == 256 && maxJsonKeys == 1000 && maxJsonNames == 10000, "the texts below name the bounds");
-        switch (refusal)
-        {
-            case JsonRefusal::none:          break;
-            case JsonRefusal::malformed:     why = TRANS ("il testo non e' JSON valido."); break;
-            case JsonRefusal::tooDeep:       why = TRANS ("il testo annida piu' di 256 livelli."); break;
-            case JsonRefusal::tooManyKeys:   why = TRANS ("un oggetto del testo ha piu' di 1000 chiavi."); break;
-            case JsonRefusal::tooManyNames:  why = TRANS ("il testo ha piu' di 10000 nomi diversi."); break;
-            case JsonRefusal::tooLarge:      why = TRANS ("il testo occuperebbe troppa memoria una volta letto."); break;
-        }
+        why = describeJsonRefusal (refusal);
         if (why.isEmpty() && ! isObjectValue (preset))
             why = TRANS ("il file non contiene un preset di traccia.");
     }

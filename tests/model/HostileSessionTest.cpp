@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <functional>
 #include <zlib.h>
 
 using namespace vesk;
@@ -35,6 +37,12 @@ struct HostileSession : ::testing::Test
     juce::String load (const juce::String& text, int timeoutMs = 60000)
     {
         EXPECT_TRUE (sessionFile.replaceWithText (text));
+        return loadFile (timeoutMs);
+    }
+
+    // Opens the session file as it is on the disk.
+    juce::String loadFile (int timeoutMs = 60000)
+    {
         int calls = 0;
         juce::String messages;
         p.files().loadSession (sessionFile, [&] (juce::String m) { ++calls; messages = m; });
@@ -94,10 +102,82 @@ TEST_F (HostileSession, NestingThatTheParserReadsAsANumberIsRefused)
     const auto tracksBefore = p.session().tracks.size();
 
     const auto text = R"({"tracks": [-",)" + juce::String::repeatedString ("[", 1000000);
-    EXPECT_EQ (load (text), "File di sessione non valido.");
+    EXPECT_EQ (load (text), "File di sessione non valido.\nIl testo non e' JSON valido.");
     EXPECT_EQ (p.session().tracks.size(), tracksBefore);
     EXPECT_EQ (p.file(), juce::File());
     EXPECT_EQ (sessionFile.loadFileAsString(), text);
+}
+
+// A file whose first characters cannot open a session is refused there, unread: a sparse
+// gigabyte of zero bytes costs no memory. White space before them is not held either, and
+// a session in UTF-16 still opens.
+TEST_F (HostileSession, AFileThatCannotBeASessionIsRefusedAtItsFirstCharacters)
+{
+    const juce::String notSession ("File di sessione non valido.\nQuesto file non contiene una sessione: non l'ho letto.");
+    const auto utf16 = [] (const juce::String& text, bool littleEndian) {
+        juce::MemoryOutputStream bytes;
+        bytes.writeShortBigEndian ((short) 0xfeff);   // the mark as the order writes it
+        for (auto c : text)
+            bytes.writeShortBigEndian ((short) c);
+        auto block = bytes.getMemoryBlock();
+        if (littleEndian)
+            for (size_t i = 0; i + 1 < block.getSize(); i += 2)
+                std::swap (block[i], block[i + 1]);
+        return block;
+    };
+    const auto writeBytes = [this] (const juce::MemoryBlock& bytes) { return sessionFile.replaceWithData (bytes.getData(), bytes.getSize()); };
+    const auto gigabyte = (std::uintmax_t) 1 << 30;
+
+    struct Case
+    {
+        const char* name;
+        std::function<bool()> write;
+        juce::String messages;
+    };
+    const Case cases[] = {
+        { "a sparse gigabyte of zero bytes", [&] {
+              if (! sessionFile.replaceWithText ({}))
+                  return false;
+              std::filesystem::resize_file (sessionFile.getFullPathName().toStdString(), gigabyte);
+              return sessionFile.getSize() == (juce::int64) gigabyte;
+          }, notSession },
+        { "96 MB of white space, then an array", [&] {
+              if (! sessionFile.deleteFile())
+                  return false;
+              juce::FileOutputStream out (sessionFile);
+              const std::string spaces (1 << 20, ' ');
+              for (int i = 0; out.openedOk() && i < 96; ++i)
+                  out.write (spaces.data(), spaces.size());
+              return out.openedOk() && out.writeText ("[{\"tracks\": []}]", false, false, nullptr) && (out.flush(), out.getStatus().wasOk());
+          }, notSession },
+        { "UTF-16 big-endian array", [&] { return sessionFile.deleteFile() && writeBytes (utf16 ("[1]", false)); }, notSession },
+        { "UTF-16 little-endian session after white space", [&] {
+              return sessionFile.deleteFile() && writeBytes (utf16 (" \r\n {\"tracks\": [{\"name\": \"Voce\"}]}", true));
+          }, "" },
+    };
+
+    p.tracks().createTrack();
+    const auto tracksBefore = p.session().tracks.size();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (c.write()) << "the file was not written";
+        const bool measured = test::resetPeakMemory();
+        const auto start = test::peakMemoryBytes();
+        EXPECT_EQ (loadFile(), c.messages);
+        if (measured)
+            EXPECT_LT (test::peakMemoryBytes() - start, 64 * megabyte);
+        if (c.messages.isEmpty())
+        {
+            ASSERT_EQ (p.session().tracks.size(), 1u) << "the session did not open";
+            EXPECT_EQ (p.session().tracks[0].name, "Voce");
+        }
+        else
+        {
+            EXPECT_EQ (p.session().tracks.size(), tracksBefore) << "the open session changed";
+        }
+    }
+    sessionFile.deleteFile();
 }
 
 TEST_F (HostileSession, FifosAreMissingMediaAndAreNeverOpened)
@@ -204,7 +284,7 @@ TEST_F (HostileSession, TextThatWouldParseIntoManyTimesItsSizeIsRefused)
 
     const bool measured = test::resetPeakMemory();
     const auto start = test::peakMemoryBytes();
-    EXPECT_EQ (load (text), "File di sessione non valido.");
+    EXPECT_EQ (load (text), "File di sessione non valido.\nIl testo occuperebbe troppa memoria una volta letto.");
     if (measured)
         EXPECT_LT (test::peakMemoryBytes() - start, 64 * megabyte);
     EXPECT_EQ (p.session().tracks.size(), tracksBefore);

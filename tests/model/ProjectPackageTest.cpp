@@ -358,7 +358,7 @@ TEST_F (ProjectPackage, BadArchivesMergeNothing)
               b.addEntry (text ("x"), 0, "/tmp/quillory-absolute-entry", {}); }),
           "L'archivio e' vuoto o non e' valido." },
         { "not json", zipOf ("notjson.zip", [&] (auto& b) { b.addEntry (text ("{ rotto"), 0, "session.qly", {}); }),
-          "File di sessione non valido." },
+          "File di sessione non valido.\nIl testo non e' JSON valido." },
     };
     // Names JUCE reads as a home folder ("~", "~/x", "~user/x"), or as a path relative to the
     // working folder ("~x" with no such user), at any depth.

@@ -183,7 +183,7 @@ TEST_F (SessionLoad, FailedReadsChangeNothing)
     ASSERT_TRUE (noTracks.replaceWithText ("{ \"version\": 1 }"));
 
     const struct { juce::File file; const char* text; } cases[] = {
-        { notJson, "File di sessione non valido." },
+        { notJson, "File di sessione non valido.\nQuesto file non contiene una sessione: non l'ho letto." },
         { noTracks, "La sessione non contiene tracce." },
     };
 

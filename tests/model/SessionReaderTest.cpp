@@ -1,3 +1,4 @@
+#include "base/BoundedJson.h"
 #include "model/Automation.h"
 #include "model/SessionFile.h"
 #include "model/SessionReader.h"
@@ -344,23 +345,45 @@ TEST (SessionReader, MediaPathsResolveAgainstTheSessionFolder)
 
 TEST (SessionReader, FilesThatAreNoSessionFailWithTheirText)
 {
+    const juce::String invalid ("File di sessione non valido.\n");
+    const auto notSession = invalid + "Questo file non contiene una sessione: non l'ho letto.";
+    const auto keys = [] (int count, const char* prefix) {
+        juce::StringArray pairs;
+        for (int i = 0; i < count; ++i)
+            pairs.add ("\"" + juce::String (prefix) + juce::String (i) + "\": 0");
+        return pairs.joinIntoString (", ");
+    };
+    // 10001 different names in objects of 10 keys each.
+    juce::StringArray objects;
+    for (int i = 0; i <= maxJsonNames; i += 10)
+        objects.add ("{" + keys (10, ("n" + juce::String (i) + "_").toRawUTF8()) + "}");
+
     struct Case
     {
         const char* name;
         juce::String text;
         bool ok;
-        const char* messages;
+        juce::String messages;
     };
     const Case cases[] = {
         { "empty object", "{}", false, "La sessione non contiene tracce." },
         { "tracks not an array", R"({"tracks": {"name": "x"}, "markers": [{"pos": 1}]})", false, "La sessione non contiene tracce." },
-        { "array", "[1, 2]", false, "File di sessione non valido." },
-        { "number", "12", false, "File di sessione non valido." },
-        { "not JSON", "sessione: film", false, "File di sessione non valido." },
-        { "empty file", "", false, "File di sessione non valido." },
-        { "cut short", R"({"tracks": [{"name": "Vo)", false, "File di sessione non valido." },
-        { "nested beyond reason", juce::String::repeatedString ("[", 200000), false, "File di sessione non valido." },
+        { "array", "[1, 2]", false, notSession },
+        { "number", "12", false, notSession },
+        { "not JSON", "sessione: film", false, notSession },
+        { "empty file", "", false, notSession },
+        { "white space only", " \n\t\r\n", false, notSession },
+        { "a mark, white space and an array", juce::String::fromUTF8 ("\xef\xbb\xbf \n [{}]"), false, notSession },
+        { "nested beyond reason", juce::String::repeatedString ("[", 200000), false, notSession },
+        { "cut short", R"({"tracks": [{"name": "Vo)", false, invalid + "Il testo non e' JSON valido." },
+        { "nested beyond reason in an object", "{\"tracks\": " + juce::String::repeatedString ("[", 300), false,
+          invalid + "Il testo annida piu' di 256 livelli." },
+        { "too many keys", "{\"tracks\": [], " + keys (maxJsonKeys + 1, "k") + "}", false,
+          invalid + "Un oggetto del testo ha piu' di 1000 chiavi." },
+        { "too many names", "{\"tracks\": [" + objects.joinIntoString (", ") + "]}", false,
+          invalid + "Il testo ha piu' di 10000 nomi diversi." },
         { "empty tracks", R"({"tracks": []})", true, "" },
+        { "a mark and white space first", juce::String::fromUTF8 ("\xef\xbb\xbf\r\n\t  {\"tracks\": []}"), true, "" },
         { "deep but fine", R"({"tracks": [], "notes": ")" + juce::String::repeatedString ("[{\\\"", 1000) + "\"}", true, "" },
         { "single quotes", R"({"tracks": [], "notes": ')" + juce::String::repeatedString ("[\\'", 1000) + "'}", true, "" },
     };

@@ -635,7 +635,7 @@ TEST (SessionRoundTrip, MutatedFilesNeverBreakTheReader)
         ASSERT_NE (r.session, nullptr);
         if (! r.ok)
         {
-            EXPECT_TRUE (r.messages == "File di sessione non valido." || r.messages == "La sessione non contiene tracce.")
+            EXPECT_TRUE (r.messages.startsWith ("File di sessione non valido.\n") || r.messages == "La sessione non contiene tracce.")
                 << r.messages;
             continue;
         }

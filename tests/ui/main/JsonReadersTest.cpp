@@ -71,7 +71,7 @@ TEST (JsonReaders, AnObjectOfVeryManyKeysIsRefusedInEachReadersOwnWords)
               return said;
           },
           [&] { return p.session().tracks.size() == 1 && p.session().tracks[0].name == "Lunga"; },
-          "File di sessione non valido." },
+          "File di sessione non valido.\nUn oggetto del testo ha piu' di 1000 chiavi." },
 
         { "track preset", "\"name\": \"Chiavi\", \"volumeDb\": -3", 2,
           [&] (const juce::String& text) {

@@ -273,7 +273,7 @@ TEST_F (Recovery, ADamagedCopyLeavesTheSessionAsItWas)
     auto main = start();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 30000));
 
-    EXPECT_EQ (seam.boxes.front().message, "File di sessione non valido.");
+    EXPECT_EQ (seam.boxes.front().message, "File di sessione non valido.\nIl testo non e' JSON valido.");
     EXPECT_EQ (title, "Senza titolo - Quillory");
     EXPECT_FALSE (main->getProject().isModified());
     EXPECT_EQ (main->getProject().file(), juce::File());
