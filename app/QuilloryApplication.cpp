@@ -151,7 +151,7 @@ void QuilloryApplication::systemRequestedQuit()
 
 //==============================================================================
 QuilloryApplication::MainWindow::MainWindow()
-    : juce::DocumentWindow ("Quillory", vesk::theme::colourTable.bg, juce::DocumentWindow::allButtons, true)
+    : vesk::theme::Window ("Quillory", vesk::theme::colourTable.bg, juce::DocumentWindow::allButtons, true)
 {
     setUsingNativeTitleBar (true);
     auto component = std::make_unique<vesk::MainComponent>();

@@ -2,6 +2,7 @@
 
 #include "base/Version.h"
 #include "ui/look/QuilloryLookAndFeel.h"
+#include "ui/look/Window.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -46,7 +47,7 @@ public:
 
     /** The main window; its content is the main component. Closing it asks the main
         component to quit; the window never closes itself. */
-    class MainWindow : public juce::DocumentWindow
+    class MainWindow : public vesk::theme::Window
     {
     public:
         MainWindow();

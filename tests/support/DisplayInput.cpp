@@ -66,6 +66,11 @@ bool clickOn (const juce::Component& component, juce::Point<int> localPoint)
     return runXdotool (arguments);
 }
 
+bool sendDisplayInput (const juce::StringArray& xdotoolCommands)
+{
+    return runXdotool (xdotoolCommands);
+}
+
 bool clickOn (const juce::Component& component)
 {
     return clickOn (component, component.getLocalBounds().getCentre());

@@ -22,5 +22,8 @@ bool typeText (const juce::String& text);
     wherever the window manager has put the window. */
 bool clickOn (const juce::Component& component, juce::Point<int> localPoint);
 bool clickOn (const juce::Component& component);
+/** xdotool's commands as they are, in one run: clicks, keys and moves that must follow each
+    other at once. */
+bool sendDisplayInput (const juce::StringArray& xdotoolCommands);
 
 } // namespace vesk::test

@@ -45,6 +45,9 @@ public:
     /** Closes every window, the add-effect dialogs included. */
     void closeAllWindows();
 
+    /** The command keys given at construction (null without), for other windows of the mixer. */
+    juce::KeyListener* getCommandKeys() const noexcept { return commandKeys; }
+
 private:
     void insertRemoved (const InsertSlot& slot) override;
     void chooseType (const juce::StringArray& names, std::function<void (int)> chosen) override;

@@ -58,8 +58,8 @@ juce::Rectangle<int> placement (juce::Point<int> size, const juce::DocumentWindo
 
 PluginWindow::PluginWindow (std::shared_ptr<InsertSlot> insert, const juce::String& title,
                             std::function<void (PluginWindow*)> closed, std::function<void (bool)> setBypass)
-    : juce::DocumentWindow (title, theme::colourTable.bg,
-                            juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, true),
+    : theme::Window (title, theme::colourTable.bg,
+                     juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, true),
       slot (std::move (insert)),
       onClose (std::move (closed))
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/InsertChain.h"
+#include "ui/look/Window.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -15,7 +16,7 @@ namespace vesk
     The window keeps the slot, and so the processor, alive while it is open. The insert
     windows own it and alone delete it; the close button only tells them. Message
     thread. */
-class PluginWindow : public juce::DocumentWindow
+class PluginWindow : public theme::Window
 {
 public:
     /** Smallest and largest size of a window around the generic editor. */

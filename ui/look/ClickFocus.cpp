@@ -15,7 +15,8 @@ bool keepsNoFocus (const juce::Component& component)
 
     // A box's text is a label of its own that takes the press, and so the focus for the box.
     for (auto* c = &component; c != nullptr; c = c->getParentComponent())
-        if (dynamic_cast<const juce::Button*> (c) != nullptr || dynamic_cast<const juce::ComboBox*> (c) != nullptr)
+        if (dynamic_cast<const juce::Button*> (c) != nullptr || dynamic_cast<const juce::ComboBox*> (c) != nullptr
+            || dynamic_cast<const juce::Slider*> (c) != nullptr)
             return true;
     return false;
 }

@@ -5,11 +5,12 @@
 namespace vesk::theme
 {
 
-/** The program's rule for the keyboard focus and the mouse: a click on a button, a toggle
-    or a combo box, in any window, leaves the keyboard focus where it was, so that a later
-    Space or Return goes to the window's commands instead of clicking the button again or
-    opening the box. Text fields (a TextEditor, an editable label, an editable box's text)
-    keep taking the focus from a click.
+/** The program's rule for the keyboard focus and the mouse: a click on a button, a toggle,
+    a combo box or a slider, in any window, leaves the keyboard focus where it was, so that a
+    later Space or Return goes to the window's commands instead of clicking the button again
+    or opening the box. Text fields (a TextEditor, an editable label, an editable box's text)
+    keep taking the focus from a click. A click on a part that takes no focus (a panel's
+    background, a meter) gives it to no control either: theme::Window sees to that.
 
     While the object lives it hears every mouse movement of the desktop and marks each
     such control the pointer reaches, before it can be pressed (JUCE moves the focus on the

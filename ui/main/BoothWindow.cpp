@@ -6,7 +6,7 @@ namespace vesk
 
 BoothWindow::BoothWindow (const juce::String& title, std::function<void()> closeCallback, int titleBarButtons,
                           bool nativeTitleBar)
-    : juce::DocumentWindow (title, theme::colourTable.bg, titleBarButtons, true),
+    : theme::Window (title, theme::colourTable.bg, titleBarButtons, true),
       onClose (std::move (closeCallback))
 {
     setUsingNativeTitleBar (nativeTitleBar);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/look/Window.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -11,7 +13,7 @@ namespace vesk
     happens to the window is the opener's choice (usually a posted deletion). Starts on
     the desktop, resizable with a corner resizer, in the theme's background colour.
     Message thread. */
-class BoothWindow : public juce::DocumentWindow
+class BoothWindow : public theme::Window
 {
 public:
     BoothWindow (const juce::String& title, std::function<void()> closeCallback,

@@ -7,8 +7,8 @@ namespace vesk
 {
 
 InfoLineWindow::InfoLineWindow (Project& project)
-    : juce::DocumentWindow (TRANS ("Info clip (Info Line)"), theme::colourTable.bg,
-                            juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, true),
+    : theme::Window (TRANS ("Info clip (Info Line)"), theme::colourTable.bg,
+                     juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, true),
       panel (new InfoLinePanel (project))
 {
     setUsingNativeTitleBar (true);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/look/Window.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -14,7 +16,7 @@ class Project;
     always on top, resizable between 640 x 150 and 1800 x 260 without a corner resizer,
     opened centred on the screen at 860 x 170 around its own InfoLinePanel. Its close
     button only calls onClose. Message thread. */
-class InfoLineWindow : public juce::DocumentWindow
+class InfoLineWindow : public theme::Window
 {
 public:
     explicit InfoLineWindow (Project& project);

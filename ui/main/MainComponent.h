@@ -231,7 +231,7 @@ private:
     CharacterKeys characterKeys { commandManager };
     QuietKeys quietKeys { commandManager };
     KeyboardHome keyboardHome { *this };
-    theme::ClickFocus clickFocus;   // a clicked button or box in any window keeps no keyboard focus
+    theme::ClickFocus clickFocus;   // a clicked button, box or slider in any window keeps no keyboard focus
     juce::AudioFormatManager formatManager;
     AudioEngine engine;
     std::unique_ptr<PluginHost> pluginHost;

@@ -34,6 +34,7 @@ void MidiWindows::open (ToolWindow<BoothWindow>& slot, const juce::String& title
     auto& window = slot.hold (std::make_unique<BoothWindow> (title, nullptr));
     window.setContentOwned (content, false);
     window.setResizable (false, false);
+    window.addKeyListener (commands.getKeyMappings());
     window.centreAroundComponent (&mainWindow, width, height);
     window.setVisible (true);
     commands.commandStatusChanged();

@@ -135,6 +135,7 @@ void ToolWindows::toggleCueWindow()
     auto& window = open (cue, TRANS ("Cuffie dell'attore - Quillory"));
     window.setContentOwned (new CueMixPanel (engine), false);
     window.setResizable (false, false);
+    window.addKeyListener (commands.getKeyMappings());
     showCentred (window, 520, 560);
 }
 
@@ -146,6 +147,7 @@ void ToolWindows::toggleThemeEditor()
     auto& window = open (themeEditor, TRANS ("Colori del tema - Quillory"));
     window.setContentOwned (new ThemeEditor(), false);
     window.setResizable (false, false);
+    window.addKeyListener (commands.getKeyMappings());
     window.centreAroundComponent (&mainWindow, 440, 640);
     window.setVisible (true);
 }
@@ -159,6 +161,7 @@ void ToolWindows::toggleSessionNotes()
                                                               juce::DocumentWindow::closeButton, true));
     window.setResizable (true, false);
     window.setContentOwned (new NotesPad (project), true);
+    window.addKeyListener (commands.getKeyMappings());
     window.centreWithSize (520, 420);
     window.setVisible (true);
 }
@@ -168,7 +171,7 @@ void ToolWindows::toggleInfoLine()
     if (infoLine.isOpen())
         return infoLine.close();
 
-    infoLine.hold (std::make_unique<InfoLineWindow> (project));
+    infoLine.hold (std::make_unique<InfoLineWindow> (project)).addKeyListener (commands.getKeyMappings());
     commands.commandStatusChanged();
 }
 

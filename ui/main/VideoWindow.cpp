@@ -4,7 +4,7 @@ namespace vesk
 {
 
 VideoWindow::VideoWindow (std::function<void()> closeCallback)
-    : juce::DocumentWindow ("Video - Quillory", juce::Colour (0xff08090bu), juce::DocumentWindow::allButtons, true),
+    : theme::Window ("Video - Quillory", juce::Colour (0xff08090bu), juce::DocumentWindow::allButtons, true),
       onClose (std::move (closeCallback))
 {
     setUsingNativeTitleBar (true);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/look/Window.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -10,7 +12,7 @@ namespace vesk
 /** The window the video viewer is detached into: always on top, resizable, on the
     desktop from the start. Its close button only calls onClose (the opener docks the
     viewer at once); Escape leaves full screen. Message thread. */
-class VideoWindow : public juce::DocumentWindow
+class VideoWindow : public theme::Window
 {
 public:
     explicit VideoWindow (std::function<void()> closeCallback);

@@ -1,6 +1,7 @@
 #include "ui/manual/ManualWindow.h"
 
 #include "ui/look/Theme.h"
+#include "ui/look/Window.h"
 #include "ui/manual/ManualPages.h"
 
 #include <dlfcn.h>
@@ -10,13 +11,13 @@ namespace vesk::manual
 
 namespace
 {
-class ManualWindow : public juce::DocumentWindow
+class ManualWindow : public theme::Window
 {
 public:
     explicit ManualWindow (const juce::String& title)
-        : juce::DocumentWindow (title, theme::colourTable.bg,
-                                juce::DocumentWindow::minimiseButton | juce::DocumentWindow::maximiseButton
-                                    | juce::DocumentWindow::closeButton)
+        : theme::Window (title, theme::colourTable.bg,
+                         juce::DocumentWindow::minimiseButton | juce::DocumentWindow::maximiseButton
+                             | juce::DocumentWindow::closeButton)
     {
         setUsingNativeTitleBar (true);
         setResizable (true, true);

@@ -4,7 +4,7 @@ namespace vesk
 {
 
 EqWindow::EqWindow (const juce::String& title, juce::Colour background)
-    : juce::DocumentWindow (title, background, juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, true)
+    : theme::Window (title, background, juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, true)
 {
     setUsingNativeTitleBar (true);
     setResizable (false, false);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/look/Window.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -10,7 +12,7 @@ namespace vesk
 /** The window of one track's EQ and compressor editor, owned by the mixer. Its close
     button only calls onClose: the owner deletes the window later, never inside the
     window's own callback. Message thread only. */
-class EqWindow : public juce::DocumentWindow
+class EqWindow : public theme::Window
 {
 public:
     EqWindow (const juce::String& title, juce::Colour background);

@@ -1,6 +1,7 @@
 #include "ui/mixer/MixerView.h"
 
 #include "model/Project.h"
+#include "ui/fx/InsertWindows.h"
 #include "ui/look/Theme.h"
 #include "ui/mixer/EqEditor.h"
 
@@ -34,6 +35,8 @@ void MixerView::openEq (int trackId)
         });
     };
     window->setContentOwned (new EqEditor (project, live, [&p = project] { return p.getSampleRate(); }), true);
+    if (auto* keys = insertWindows.getCommandKeys())
+        window->addKeyListener (keys);
     window->centreAroundComponent (this, window->getWidth(), window->getHeight());
     window->setVisible (true);
     eqWindows.push_back ({ live, std::move (window) });

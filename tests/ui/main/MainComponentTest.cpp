@@ -50,7 +50,7 @@ struct OnScreen
 {
     explicit OnScreen (MainComponent& c, int width = 1400, int height = 900) : component (c)
     {
-        // The start-up layout scales the interface to fit this 1280 x 800 screen; the
+        // The start-up layout scales the interface to fit the test screen; the
         // synthetic mouse speaks in unscaled window coordinates.
         juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
         component.setSize (width, height);

@@ -8,16 +8,13 @@
 #include "fx/PluginHost.h"
 #include "model/Project.h"
 #include "support/AdrPanelParts.h"
+#include "support/AppWindow.h"
 #include "support/ChannelStripParts.h"
 #include "support/DisplayInput.h"
 #include "support/MainStart.h"
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
 #include "support/PluginWindows.h"
-#include "support/SecondCardFixtures.h"
-#include "support/TestEnvironment.h"
-#include "support/WindowManager.h"
-#include "ui/dialogs/Dialogs.h"
 #include "ui/fx/BuiltinEditor.h"
 #include "ui/fx/InsertWindows.h"
 #include "ui/main/MainComponent.h"
@@ -34,58 +31,10 @@
 using namespace vesk;
 using namespace vesk::test;
 
+using KeyboardFocus = ActiveMainWindow;   // the main window, active under a window manager
+
 namespace
 {
-/** The main component in a window made as the application makes its own. */
-class AppWindow : public juce::DocumentWindow
-{
-public:
-    AppWindow() : juce::DocumentWindow ("Quillory", juce::Colours::black, juce::DocumentWindow::allButtons, true)
-    {
-        freshSettings();
-        juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
-        setUsingNativeTitleBar (true);
-        setContentOwned (new MainComponent(), false);
-        setResizable (true, false);
-        setMenuBar (&main());
-        setBounds (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea);
-        setVisible (true);
-    }
-    ~AppWindow() override
-    {
-        setMenuBar (nullptr);
-        clearContentComponent();
-    }
-    MainComponent& main() const { return *dynamic_cast<MainComponent*> (getContentComponent()); }
-    void closeButtonPressed() override {}
-};
-
-/** Waits until the window is the active one. The window manager activates a new window
-    unless a key was pressed a moment before; then the window asks it, as a click on the
-    window's entry in a task bar would. */
-bool becameActive (juce::Component& window)
-{
-    const auto active = [&window] { return window.getPeer() != nullptr && window.getPeer()->isFocused(); };
-    for (int attempt = 0; attempt < 10; ++attempt)
-    {
-        if (runMessageLoopUntil (active, 3000))
-            return true;
-        if (window.isShowing())
-            window.toFront (false);
-    }
-    return false;
-}
-
-/** Presses Space and waits until the transport plays, then presses it again and waits until
-    it stops; false, with the transport left as it is, when the first press went nowhere. */
-bool spacePlaysAndStops (MainComponent& main)
-{
-    auto& transport = main.getEngine().transport;
-    if (! pressKeys ({ "space" }) || ! runMessageLoopUntil ([&] { return transport.isPlaying(); }, 10000))
-        return false;
-    return pressKeys ({ "space" }) && runMessageLoopUntil ([&] { return ! transport.isPlaying(); }, 10000);
-}
-
 juce::FileChooserDialogBox* shownChooser()
 {
     auto& desktop = juce::Desktop::getInstance();
@@ -123,16 +72,9 @@ juce::Rectangle<int> headerMute (TimelineView& view, int trackIndex)
 }
 } // namespace
 
-TEST (KeyboardFocus, SpaceAndShortcutsWorkAsSoonAsTheWindowOpens)
+TEST_F (KeyboardFocus, SpaceAndShortcutsWorkAsSoonAsTheWindowOpens)
 {
-    QUILLORY_REQUIRE_DISPLAY()
-    const WindowManager windowManager;
-    ASSERT_TRUE (windowManager.isRunning()) << "openbox never took over the test display";
-    const JackServerSwitch noServer ("quillory-no-server");
-    dialogs::TestSeam seam;
-
-    AppWindow window;
-    ASSERT_TRUE (becameActive (window)) << "the window manager never activated the window";
+    auto& window = *appWindow;
     EXPECT_TRUE (spacePlaysAndStops (window.main())) << "Space did nothing after the start";
 
     // A shortcut with modifiers: the chooser of "Importa audio" (answered by the seam).
@@ -143,14 +85,9 @@ TEST (KeyboardFocus, SpaceAndShortcutsWorkAsSoonAsTheWindowOpens)
 // The chooser opens with its name field focused; a whole path typed there and one Return
 // choose the file (also in the multiple choice of "Importa audio"), and afterwards Space
 // plays at once. The three choosers: an import, a save and the opening of a session.
-TEST (KeyboardFocus, ChoosersTakeATypedPathAndGiveTheKeysBack)
+TEST_F (KeyboardFocus, ChoosersTakeATypedPathAndGiveTheKeysBack)
 {
-    QUILLORY_REQUIRE_DISPLAY()
-    const WindowManager windowManager;
-    ASSERT_TRUE (windowManager.isRunning()) << "openbox never took over the test display";
-    const JackServerSwitch noServer ("quillory-no-server");
-    dialogs::TestSeam seam;   // the questions are answered; the choosers show for real
-    seam.realChoosers = true;
+    seam.realChoosers = true;   // the questions are answered; the choosers show for real
 
     const auto folder = scratchFolder();
     const auto take = folder.getChildFile ("battuta 12.wav");
@@ -158,8 +95,7 @@ TEST (KeyboardFocus, ChoosersTakeATypedPathAndGiveTheKeysBack)
     const auto typedSave = folder.getChildFile ("salvata").getChildFile ("doppiaggio.qly");
     ASSERT_TRUE (typedSave.getParentDirectory().createDirectory());
 
-    AppWindow window;
-    ASSERT_TRUE (becameActive (window)) << "the window manager never activated the window";
+    auto& window = *appWindow;
     auto& main = window.main();
     auto& project = main.getProject();
 
@@ -219,16 +155,9 @@ TEST (KeyboardFocus, ChoosersTakeATypedPathAndGiveTheKeysBack)
 // A click on a track's mute button, in the mixer's strip or in the timeline's header, leaves
 // the keyboard focus where it was: a later Return does not mute the track again, and Space
 // plays.
-TEST (KeyboardFocus, AClickedMuteKeepsNoKeys)
+TEST_F (KeyboardFocus, AClickedMuteKeepsNoKeys)
 {
-    QUILLORY_REQUIRE_DISPLAY()
-    const WindowManager windowManager;
-    ASSERT_TRUE (windowManager.isRunning()) << "openbox never took over the test display";
-    const JackServerSwitch noServer ("quillory-no-server");
-    dialogs::TestSeam seam;
-
-    AppWindow window;
-    ASSERT_TRUE (becameActive (window)) << "the window manager never activated the window";
+    auto& window = *appWindow;
     auto& main = window.main();
     auto& project = main.getProject();
     const int trackId = project.tracks().addTrack();
@@ -270,17 +199,11 @@ TEST (KeyboardFocus, AClickedMuteKeepsNoKeys)
 
 // Escape while the chooser's name field has the focus, as it has when the chooser opens,
 // closes the chooser without a choice, and Space plays afterwards.
-TEST (KeyboardFocus, EscapeInTheNameFieldClosesTheChooser)
+TEST_F (KeyboardFocus, EscapeInTheNameFieldClosesTheChooser)
 {
-    QUILLORY_REQUIRE_DISPLAY()
-    const WindowManager windowManager;
-    ASSERT_TRUE (windowManager.isRunning()) << "openbox never took over the test display";
-    const JackServerSwitch noServer ("quillory-no-server");
-    dialogs::TestSeam seam;
     seam.realChoosers = true;
 
-    AppWindow window;
-    ASSERT_TRUE (becameActive (window)) << "the window manager never activated the window";
+    auto& window = *appWindow;
     auto& main = window.main();
     auto& project = main.getProject();
 
@@ -314,16 +237,9 @@ TEST (KeyboardFocus, EscapeInTheNameFieldClosesTheChooser)
 // In the ZEV window a click on "CUE >", "< CUE" or the character filter leaves the keyboard
 // focus where it was: Return after it opens no box and moves to no cue, and Space plays as in
 // the main window. A text field still takes the focus from a click.
-TEST (KeyboardFocus, AClickInTheAdrWindowLeavesTheKeysToTheCommands)
+TEST_F (KeyboardFocus, AClickInTheAdrWindowLeavesTheKeysToTheCommands)
 {
-    QUILLORY_REQUIRE_DISPLAY()
-    const WindowManager windowManager;
-    ASSERT_TRUE (windowManager.isRunning()) << "openbox never took over the test display";
-    const JackServerSwitch noServer ("quillory-no-server");
-    dialogs::TestSeam seam;
-
-    AppWindow window;
-    ASSERT_TRUE (becameActive (window)) << "the window manager never activated the window";
+    auto& window = *appWindow;
     auto& main = window.main();
     auto& project = main.getProject();
     std::vector<int> cues;
@@ -389,16 +305,9 @@ TEST (KeyboardFocus, AClickInTheAdrWindowLeavesTheKeysToTheCommands)
 // A click on BYPASS in a built-in effect's editor (the De-esser on the master) bypasses the
 // effect and leaves the keyboard focus where it was: Return after it does not switch BYPASS
 // off again, and Space plays as in the main window.
-TEST (KeyboardFocus, AClickOnAnEffectsBypassLeavesTheKeysToTheCommands)
+TEST_F (KeyboardFocus, AClickOnAnEffectsBypassLeavesTheKeysToTheCommands)
 {
-    QUILLORY_REQUIRE_DISPLAY()
-    const WindowManager windowManager;
-    ASSERT_TRUE (windowManager.isRunning()) << "openbox never took over the test display";
-    const JackServerSwitch noServer ("quillory-no-server");
-    dialogs::TestSeam seam;
-
-    AppWindow window;
-    ASSERT_TRUE (becameActive (window)) << "the window manager never activated the window";
+    auto& window = *appWindow;
     auto& main = window.main();
     const auto master = main.getProject().session().master;
     main.getPluginHost().addBuiltin (master, BuiltinFx::Kind::deesser);

@@ -326,7 +326,7 @@ TEST (MainVideo, ShowVideoAndTheOffsetStepsFromTheViewMenu)
 
     // A nudge button held down repeats. The button asks the pointer itself whether it is
     // still over it, so the display's pointer is put there too, with the window moved left
-    // to bring the button onto the 1280 px screen.
+    // to bring the button onto the screen whatever its width.
     main.setTopLeftPosition (-300, main.getY());
     ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getScreenPosition().x == -300; }, 30000)) << "the window never moved left";
     ASSERT_TRUE (runPostedMessages()) << "what the move posted was never handled";
