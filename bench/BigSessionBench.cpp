@@ -229,23 +229,12 @@ void bigSession (benchmark::State& state)
     state.counters["file_MB"] = (double) file.getSize() / 1.0e6;
     folder.deleteRecursively();
 }
-// 200 MB of "[0,0]," in one track, a tree of some 7 GB once parsed: refused after the walk,
-// in the memory of the text.
-void bigHostileSession (benchmark::State& state)
+// Opens the file, which the reader must refuse, reporting the open's time and memory, and
+// deletes it.
+void openRefused (benchmark::State& state, const juce::File& file)
 {
     juce::AudioFormatManager formats;
     Project reader (formats, 48000.0);
-    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("quillory-bench-hostile", ".qly", false);
-    {
-        juce::FileOutputStream out (file);
-        out << "{\"tracks\": [{\"volAuto\": [";
-        const auto points = juce::String::repeatedString ("[0,0],", 100000);
-        for (int i = 0; i < 333; ++i)
-            out << points;
-        out << "[0,0]]}]}";
-    }
-
     for (auto _ : state)
     {
         Measure open;
@@ -258,27 +247,32 @@ void bigHostileSession (benchmark::State& state)
     file.deleteFile();
 }
 
+// 200 MB of "[0,0]," in one track, a tree of some 7 GB once parsed: refused after the walk,
+// in the memory of the text.
+void bigHostileSession (benchmark::State& state)
+{
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getNonexistentChildFile ("quillory-bench-hostile", ".qly", false);
+    {
+        juce::FileOutputStream out (file);
+        out << "{\"tracks\": [{\"volAuto\": [";
+        const auto points = juce::String::repeatedString ("[0,0],", 100000);
+        for (int i = 0; i < 333; ++i)
+            out << points;
+        out << "[0,0]]}]}";
+    }
+    openRefused (state, file);
+}
+
 // A sparse file of zero bytes (state.range (0) MB), as a disk that lost a session may leave
 // one: refused at its first byte, unread (goal: within 1 s, in under 64 MB).
 void zeroBytesSession (benchmark::State& state)
 {
-    juce::AudioFormatManager formats;
-    Project reader (formats, 48000.0);
     const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
                           .getNonexistentChildFile ("quillory-bench-zeros", ".qly", false);
     if (! file.create() || ::truncate (file.getFullPathName().toRawUTF8(), (off_t) state.range (0) << 20) != 0)
         state.SkipWithError ("the sparse file");
-
-    for (auto _ : state)
-    {
-        Measure open;
-        const auto result = readSessionFile (reader, file, 48000.0, formats, 0, {});
-        if (result.ok)
-            state.SkipWithError ("read");
-        open.report (state, "open_");
-    }
-    state.counters["file_MB"] = (double) file.getSize() / 1.0e6;
-    file.deleteFile();
+    openRefused (state, file);
 }
 } // namespace
 
