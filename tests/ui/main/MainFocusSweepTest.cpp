@@ -24,8 +24,8 @@
 #include "ui/main/ToolWindows.h"
 #include "ui/mixer/ChannelStrip.h"
 #include "ui/mixer/EqWindow.h"
-#include "ui/mixer/MixerView.h"
 #include "ui/mixer/InsertButton.h"
+#include "ui/mixer/MixerView.h"
 #include "ui/timeline/TimelineView.h"
 
 #include <gtest/gtest.h>
