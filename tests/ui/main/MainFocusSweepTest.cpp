@@ -255,6 +255,17 @@ juce::Component* findShowing (juce::Component& root, Predicate predicate)
     return nullptr;
 }
 
+/** Sweeps the content of a floating window once the window manager has activated it: at
+    least `least` points, every one of them clicked. */
+void sweepWindow (const char* name, juce::ResizableWindow& window, MainComponent& main, size_t least)
+{
+    ASSERT_TRUE (becameActive (window)) << "the window manager never activated the " << name;
+    auto& content = *window.getContentComponent();
+    const auto points = freePoints (content, {});
+    EXPECT_GE (points.size(), least) << name;
+    EXPECT_EQ (sweep (name, content, main, points), (int) points.size());
+}
+
 /** Return in the main window after it came back to the front: nothing changes. */
 void returnInTheMainWindowChangesNothing (AppWindow& window, const char* after)
 {
@@ -349,13 +360,7 @@ TEST_F (KeyboardFocus, ASweepOfClicksAndReturnOverEveryWindowPressesNoControl)
     main.showAdrWindow();
     auto* adrWindow = main.getToolWindows().adr.get();
     ASSERT_NE (adrWindow, nullptr);
-    ASSERT_TRUE (becameActive (*adrWindow)) << "the window manager never activated the ZEV window";
-    {
-        auto& content = *adrWindow->getContentComponent();
-        const auto points = freePoints (content, {});
-        EXPECT_GT (points.size(), 20u);
-        EXPECT_EQ (sweep ("ZEV window", content, main, points), (int) points.size());
-    }
+    sweepWindow ("ZEV window", *adrWindow, main, 21);
     main.getToolWindows().closeAdrWindow();
     returnInTheMainWindowChangesNothing (window, "the ZEV window closed");
 
@@ -365,29 +370,16 @@ TEST_F (KeyboardFocus, ASweepOfClicksAndReturnOverEveryWindowPressesNoControl)
     ASSERT_TRUE (masterStrip->chain != nullptr && ! masterStrip->chain->slots.empty());
     main.getInsertWindows().openEditor (masterStrip, masterStrip->chain->slots.back(), "Master");
     ASSERT_EQ (openPluginWindows().size(), 1u);
-    {
-        auto& editorWindow = *openPluginWindows().front();
-        ASSERT_TRUE (becameActive (editorWindow)) << "the window manager never activated the effect's window";
-        auto& content = *editorWindow.getContentComponent();
-        const auto points = freePoints (content, {});
-        EXPECT_GT (points.size(), 3u);
-        EXPECT_EQ (sweep ("effect editor", content, main, points), (int) points.size());
-        editorWindow.closeButtonPressed();
-        ASSERT_TRUE (runMessageLoopUntil ([] { return openPluginWindows().empty(); }, 10000));
-    }
+    sweepWindow ("effect editor", *openPluginWindows().front(), main, 4);
+    openPluginWindows().front()->closeButtonPressed();
+    ASSERT_TRUE (runMessageLoopUntil ([] { return openPluginWindows().empty(); }, 10000));
     returnInTheMainWindowChangesNothing (window, "the effect editor closed");
 
     // The Info Line window.
     main.getToolWindows().toggleInfoLine();
     auto* infoLine = main.getToolWindows().infoLine.get();
     ASSERT_NE (infoLine, nullptr);
-    ASSERT_TRUE (becameActive (*infoLine)) << "the window manager never activated the Info Line window";
-    {
-        auto& content = *infoLine->getContentComponent();
-        const auto points = freePoints (content, {});
-        EXPECT_GT (points.size(), 3u);
-        EXPECT_EQ (sweep ("Info Line window", content, main, points), (int) points.size());
-    }
+    sweepWindow ("Info Line window", *infoLine, main, 4);
     main.getToolWindows().toggleInfoLine();
     ASSERT_FALSE (main.getToolWindows().infoLine.isOpen());
     returnInTheMainWindowChangesNothing (window, "the Info Line window closed");
