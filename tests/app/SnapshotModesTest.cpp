@@ -9,6 +9,7 @@
 #include "support/TestEnvironment.h"
 #include "support/TestFifo.h"
 #include "support/ThreadStacks.h"
+#include "support/WindowManager.h"
 #include "ui/manual/ManualPages.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -217,6 +218,21 @@ TEST (SnapshotModes, MainSeriesPicturesTheStripAndLayoutsAndLeavesTheSettingsAnd
     EXPECT_EQ (storedSetting ("transportPos"), "1");
     EXPECT_EQ (flag.loadFileAsString(), "pid 1 2026-01-01");
     EXPECT_EQ (copy.loadFileAsString(), "<QUILLORY_SESSION/>");
+}
+
+// Under a window manager the line tells the floating strip's window as the display holds it
+// once the manager has taken it: the strip's whole 684 x 32, not the 684 x 7 that limits
+// less the manager's frame gave it.
+TEST (SnapshotModesUnderAWindowManager, TheStripWindowsLineTellsTheSizeTheManagerGaveIt)
+{
+    QUILLORY_REQUIRE_DISPLAY();
+    const vesk::test::WindowManager manager;
+    ASSERT_TRUE (manager.isRunning()) << "openbox never took over the test display";
+    writeSettings();
+
+    const auto run = runProgram ({ "--snapshot-main", freshFolder ("managed pictures").getFullPathName() });
+    EXPECT_EQ (run.exitCode, 0);
+    EXPECT_EQ (juce::StringArray::fromLines (run.output.trim())[0], "strip-finestra: 684x32 contenuto 684x32");
 }
 
 TEST (SnapshotModes, PicturesThatCannotBeWrittenEndTheRunWithOne)

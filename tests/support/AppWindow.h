@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -22,13 +23,16 @@ namespace vesk::test
 
 /** The main component in a window made as the application makes its own: a document
     window with the system's title bar and the menu bar, over the display's whole work
-    area, from fresh settings. */
+    area, from fresh settings and what `stored` stores before the start. */
 class AppWindow : public theme::Window
 {
 public:
-    AppWindow() : theme::Window ("Quillory", juce::Colours::black, juce::DocumentWindow::allButtons, true)
+    explicit AppWindow (const std::function<void()>& stored = nullptr)
+        : theme::Window ("Quillory", juce::Colours::black, juce::DocumentWindow::allButtons, true)
     {
         freshSettings();
+        if (stored != nullptr)
+            stored();
         juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
         setUsingNativeTitleBar (true);
         setContentOwned (new MainComponent(), false);

@@ -46,4 +46,15 @@ inline ChannelStripParts parts (ChannelStrip& strip)
     return ChannelStripParts (strip);
 }
 
+/** The strip of a track's, bus's or the master's live values among root's components, or null. */
+inline ChannelStrip* stripOf (juce::Component& root, const TrackLive* live)
+{
+    if (auto* strip = dynamic_cast<ChannelStrip*> (&root); strip != nullptr && parts (*strip).live.get() == live)
+        return strip;
+    for (auto* child : root.getChildren())
+        if (auto* strip = stripOf (*child, live))
+            return strip;
+    return nullptr;
+}
+
 } // namespace vesk::test

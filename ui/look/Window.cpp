@@ -1,5 +1,7 @@
 #include "ui/look/Window.h"
 
+#include <cmath>
+
 namespace vesk::theme
 {
 
@@ -14,9 +16,146 @@ public:
 };
 } // namespace
 
+/** The window's own limits, held in the base with the manager's frame added: JUCE's X11
+    peer tells the manager the base's limits less that frame. Bounds are checked against
+    the own limits. */
+class WindowLimits::Limits : public juce::ComponentBoundsConstrainer
+{
+public:
+    struct Sizes
+    {
+        int minWidth, minHeight, maxWidth, maxHeight;
+    };
+
+    void setOwn (Sizes sizes)
+    {
+        own = sizes;
+        holdWithFrame();
+    }
+
+    /** False when the frame is the one already counted. */
+    bool setFrame (juce::Point<int> extra)
+    {
+        if (extra == frame)
+            return false;
+        frame = extra;
+        holdWithFrame();
+        return true;
+    }
+
+    /** The size within the own limits nearest to size. */
+    juce::Point<int> within (juce::Point<int> size) const
+    {
+        return { juce::jlimit (own.minWidth, juce::jmax (own.minWidth, own.maxWidth), size.x),
+                 juce::jlimit (own.minHeight, juce::jmax (own.minHeight, own.maxHeight), size.y) };
+    }
+
+    void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous, const juce::Rectangle<int>& limits,
+                      bool stretchingTop, bool stretchingLeft, bool stretchingBottom, bool stretchingRight) override
+    {
+        setSizeLimits (own.minWidth, own.minHeight, own.maxWidth, own.maxHeight);
+        juce::ComponentBoundsConstrainer::checkBounds (bounds, previous, limits, stretchingTop, stretchingLeft,
+                                                       stretchingBottom, stretchingRight);
+        holdWithFrame();
+    }
+
+private:
+    void holdWithFrame()
+    {
+        setSizeLimits (own.minWidth + frame.x, own.minHeight + frame.y, own.maxWidth + frame.x, own.maxHeight + frame.y);
+    }
+
+    Sizes own {};
+    juce::Point<int> frame;
+};
+
+WindowLimits::WindowLimits() : limits (std::make_unique<Limits>()) {}
+
+WindowLimits::~WindowLimits() = default;
+
+Window::Window (const juce::String& title, juce::Colour background, int requiredButtons, bool addToDesktop)
+    : juce::DocumentWindow (title, background, requiredButtons, false),
+      desktopWhenShown (addToDesktop)
+{
+    // The limits DocumentWindow starts with, and ResizableWindow's rule that keeps part of a
+    // dragged window on the screen.
+    const auto* first = getConstrainer();
+    limits->setOwn ({ first->getMinimumWidth(), first->getMinimumHeight(), first->getMaximumWidth(), first->getMaximumHeight() });
+    limits->setMinimumOnscreenAmounts (0x10000, 16, 24, 16);
+    setConstrainer (limits.get());
+}
+
+void Window::setResizeLimits (int minimumWidth, int minimumHeight, int maximumWidth, int maximumHeight) noexcept
+{
+    limits->setOwn ({ minimumWidth, minimumHeight, maximumWidth, maximumHeight });
+    setBoundsConstrained (getBounds());
+}
+
+void Window::setVisible (bool shouldBeVisible)
+{
+    if (shouldBeVisible && desktopWhenShown && ! isOnDesktop())
+        addToDesktop();
+    else if (shouldBeVisible && ! isVisible() && isOnDesktop() && ! isFullScreen())
+        placeAgain();
+    else if (! shouldBeVisible && isVisible())
+        hiddenAt = getBounds();
+    juce::DocumentWindow::setVisible (shouldBeVisible);
+}
+
+void Window::placeAgain()
+{
+    // A window manager places a window shown again anew (in a corner) unless the window
+    // names its place, which the peer does only with bounds that change: the place the
+    // window was hidden at, reached through a step beside it.
+    const auto place = hiddenAt.isEmpty() ? getBounds() : hiddenAt;
+    setBounds (place.translated (0, 1));
+    setBounds (place);
+}
+
 std::unique_ptr<juce::ComponentTraverser> Window::createKeyboardFocusTraverser()
 {
     return std::make_unique<HandsFocusUp>();
+}
+
+void Window::moved()
+{
+    juce::DocumentWindow::moved();
+    followFrame();
+}
+
+void Window::resized()
+{
+    juce::DocumentWindow::resized();
+    followFrame();
+}
+
+void Window::visibilityChanged()
+{
+    juce::DocumentWindow::visibilityChanged();
+    followFrame();
+}
+
+void Window::activeWindowStatusChanged()
+{
+    juce::DocumentWindow::activeWindowStatusChanged();
+    followFrame();
+}
+
+void Window::followFrame()
+{
+    auto* peer = isOnDesktop() ? getPeer() : nullptr;
+    const auto known = peer != nullptr ? peer->getFrameSizeIfPresent() : juce::ComponentPeer::OptionalBorderSize();
+    const auto frame = known ? *known : juce::BorderSize<int>();
+    // The peer tells the manager its scale times the limits, less the frame.
+    const auto scale = peer != nullptr ? peer->getPlatformScaleFactor() : 1.0;
+    const juce::Point<int> extra ((int) std::ceil (frame.getLeftAndRight() / scale), (int) std::ceil (frame.getTopAndBottom() / scale));
+    if (! limits->setFrame (extra) || isFullScreen() || isMinimised() || ! isShowing())
+        return;
+
+    // Limits told before the frame was known may have let the manager give another size.
+    const auto size = limits->within ({ getWidth(), getHeight() });
+    if (size != juce::Point<int> (getWidth(), getHeight()))
+        setSize (size.x, size.y);
 }
 
 } // namespace vesk::theme

@@ -7,24 +7,70 @@
 namespace vesk::theme
 {
 
+/** Holds a window's size limits: a base made before the window and gone after it, since
+    JUCE's peer reads the limits until the window has left the desktop. */
+class WindowLimits
+{
+protected:
+    WindowLimits();
+    ~WindowLimits();
+
+    class Limits;
+    std::unique_ptr<Limits> limits;
+};
+
 /** A window of the program: the main window and every floating window derive from it, so
-    that the keyboard focus follows one rule in all of them. JUCE hands the focus of a part
-    that takes none itself (a panel's or a strip's background clicked, a meter, a read-out,
-    a focused field that went away) to the first component inside the part's container that
-    takes it, often a button, whose Return then presses it. Here it goes up instead, to the
-    nearest enclosing component that takes the focus itself (the main component, a table,
-    the window): no button, toggle, combo box or slider comes to hold the focus unless the
-    user moved it there with Tab, and Return and Space reach the window's commands. Tab and
-    Shift+Tab still go through every control; a click on a control keeps no focus
-    (ClickFocus). Message thread. */
-class Window : public juce::DocumentWindow
+    that the keyboard focus and the window's size follow one rule in all of them.
+
+    Focus: JUCE hands the focus of a part that takes none itself (a panel's or a strip's
+    background clicked, a meter, a read-out, a focused field that went away) to the first
+    component inside the part's container that takes it, often a button, whose Return then
+    presses it. Here it goes up instead, to the nearest enclosing component that takes the
+    focus itself (the main component, a table, the window): no button, toggle, combo box or
+    slider comes to hold the focus unless the user moved it there with Tab, and Return and
+    Space reach the window's commands. Tab and Shift+Tab still go through every control; a
+    click on a control keeps no focus (ClickFocus).
+
+    Size: under a window manager the window keeps the size and place its opener gave it and
+    its limits, whatever frame the manager draws around it.
+    - A window made for the desktop goes there when it is first shown, at the size and place
+      it has by then: the display never sees the sizes it passed through while it was being
+      made (JUCE's first 128 x 128 in the top-left corner), which a busy window manager could
+      still be applying when the window showed.
+    - setResizeLimits sets the limits of the window itself, its client area under the
+      system's title bar. JUCE's X11 peer takes the manager's frame off the constrainer's
+      limits before it tells the manager; the constrainer here holds them with that frame
+      added, and checks the window's bounds against the limits themselves. A window given a
+      size before the manager's frame was known is brought back within its limits.
+    - A window hidden and shown again is shown where it was, not where the manager would
+      place it anew.
+    Message thread. */
+class Window : private WindowLimits, public juce::DocumentWindow
 {
 public:
-    using juce::DocumentWindow::DocumentWindow;
+    /** As DocumentWindow's; addToDesktop puts the window on the desktop when first shown. */
+    Window (const juce::String& title, juce::Colour background, int requiredButtons, bool addToDesktop = true);
 
+    /** The least and largest size of the window itself, as ResizableWindow's (which this
+        hides: call it on the window's own type). */
+    void setResizeLimits (int minimumWidth, int minimumHeight, int maximumWidth, int maximumHeight) noexcept;
+
+    void setVisible (bool shouldBeVisible) override;
     std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
 
+protected:
+    void moved() override;
+    void resized() override;
+    void visibilityChanged() override;
+    void activeWindowStatusChanged() override;
+
 private:
+    void followFrame();
+    void placeAgain();
+
+    const bool desktopWhenShown;
+    juce::Rectangle<int> hiddenAt;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Window)
 };
 

@@ -44,7 +44,9 @@ MainComponent::MainComponent (bool forSnapshot) : snapshotOnly (forSnapshot)
     readSettings();
     setUpStrip();
 
-    if (const int pos = settings::read (settings::transportPos); pos != 0)
+    // A snapshot's component takes no start-up step of its own: its series may run the
+    // message loop.
+    if (const int pos = settings::read (settings::transportPos); pos != 0 && ! snapshotOnly)
         juce::MessageManager::callAsync ([safe = Safe (this), pos] {
             if (safe != nullptr)
                 safe->setStripPos (pos);
@@ -65,10 +67,11 @@ MainComponent::MainComponent (bool forSnapshot) : snapshotOnly (forSnapshot)
     updateWindowTitle();
 
     session->checkRecovery();
-    juce::MessageManager::callAsync ([safe = Safe (this)] {
-        if (safe != nullptr)
-            safe->dialogs->runStartupGate();
-    });
+    if (! snapshotOnly)
+        juce::MessageManager::callAsync ([safe = Safe (this)] {
+            if (safe != nullptr)
+                safe->dialogs->runStartupGate();
+        });
 }
 
 MainComponent::~MainComponent()

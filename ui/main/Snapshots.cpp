@@ -74,6 +74,35 @@ void later (int delayMs, Safe main, std::function<void (CommandContext&)> step)
     });
 }
 void demoSteps (Safe safe, const juce::File& folder, std::shared_ptr<bool> failed);
+
+/** Lets a window manager, where one runs, take the window: frame it and give it the size it
+    gives it, which the window then has, held for 200 ms. Without one the window is never
+    framed, and after 2 s it has the program's own size. */
+void letManagerTake (juce::Component& window)
+{
+    auto* messages = juce::MessageManager::getInstance();
+    const auto now = [] { return juce::Time::getMillisecondCounter(); };
+    const auto start = now();
+    const auto framed = [&window] {
+        auto* peer = window.getPeer();
+        return peer != nullptr && (bool) peer->getFrameSizeIfPresent();
+    };
+    while (! framed() && now() - start < 2000)
+        messages->runDispatchLoopUntil (20);
+
+    const auto sizeOf = [&window] { return juce::Point<int> (window.getWidth(), window.getHeight()); };
+    auto size = sizeOf();
+    auto heldSince = now();
+    while (framed() && now() - heldSince < 200 && now() - start < 5000)
+    {
+        messages->runDispatchLoopUntil (20);
+        if (sizeOf() != size)
+        {
+            size = sizeOf();
+            heldSince = now();
+        }
+    }
+}
 } // namespace
 
 juce::TopLevelWindow* snapshotTopLevelWindow (const juce::File& folder, const juce::String& titleText,
@@ -141,6 +170,7 @@ bool Snapshots::mainSeries (CommandContext& main, const juce::File& folder)
     main.window.setStripPos (3);
     if (auto* window = main.window.getStripWindow())
     {
+        letManagerTake (*window);
         std::cout << "strip-finestra: " << window->getWidth() << "x" << window->getHeight() << " contenuto " << strip.getWidth()
                   << "x" << strip.getHeight() << std::endl;
         picture (*window, folder, "strip_window", 1.0f, failed);

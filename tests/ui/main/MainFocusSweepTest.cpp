@@ -15,6 +15,7 @@
 #include "support/DisplayInput.h"
 #include "support/MessageLoop.h"
 #include "support/PluginWindows.h"
+#include "support/PointerMoves.h"
 #include "ui/adr/StarRating.h"
 #include "ui/fx/InsertWindows.h"
 #include "ui/main/InfoLineWindow.h"
@@ -129,37 +130,6 @@ private:
     std::map<juce::String, juce::String> lines;
 };
 
-/** Hears the pointer's moves anywhere on the desktop: once the program has handled a move
-    sent after some clicks and keys, it has handled those too. */
-class PointerMoves : private juce::MouseListener
-{
-public:
-    PointerMoves() { juce::Desktop::getInstance().addGlobalMouseListener (this); }
-    ~PointerMoves() override { juce::Desktop::getInstance().removeGlobalMouseListener (this); }
-
-    /** Waits until the program has handled a move of the pointer to screen, the point
-        (x, y) of the window in xdotool's terms. JUCE reads the display's events when its
-        connection has new ones, so events that came in while it waited for an answer stay
-        unread until the next: a further step of one pixel, down and back, is sent while
-        none has come. */
-    bool reached (juce::Point<int> screen, const juce::String& window, juce::Point<int> inWindow)
-    {
-        for (int nudge = 0; nudge < 20; ++nudge)
-        {
-            if (runMessageLoopUntil ([&] { return last == screen || last == screen.translated (0, 1); }, 500))
-                return true;
-            sendDisplayInput ({ "mousemove", "--window", window, juce::String (inWindow.x), juce::String (inWindow.y + 1),
-                                "mousemove", "--window", window, juce::String (inWindow.x), juce::String (inWindow.y) });
-        }
-        return false;
-    }
-
-private:
-    void mouseMove (const juce::MouseEvent& e) override { last = e.getScreenPosition(); }
-    void mouseDrag (const juce::MouseEvent& e) override { last = e.getScreenPosition(); }
-    juce::Point<int> last { -1, -1 };
-};
-
 /** The parts of a window to click: the grid's points on its content, on the screen, that
     lie on a part doing nothing of its own on a click, in the content's coordinates. */
 std::vector<juce::Point<int>> freePoints (juce::Component& content, std::function<bool (juce::Component&, juce::Point<int>)> alsoFree)
@@ -232,16 +202,6 @@ int sweep (const char* windowName, juce::Component& content, MainComponent& main
         }
     }
     return clicked;
-}
-
-ChannelStrip* stripOf (juce::Component& root, const TrackLive* live)
-{
-    if (auto* strip = dynamic_cast<ChannelStrip*> (&root); strip != nullptr && parts (*strip).live.get() == live)
-        return strip;
-    for (auto* child : root.getChildren())
-        if (auto* strip = stripOf (*child, live))
-            return strip;
-    return nullptr;
 }
 
 template <typename Predicate>

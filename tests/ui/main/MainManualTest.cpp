@@ -6,6 +6,7 @@
 #include "support/MainOnScreen.h"
 #include "support/ScreenGrab.h"
 #include "support/TestEnvironment.h"
+#include "support/WebViewChild.h"
 #include "ui/dialogs/Language.h"
 #include "ui/main/CommandTable.h"
 #include "ui/manual/ManualPages.h"
@@ -20,22 +21,6 @@ using namespace vesk::test;
 
 namespace
 {
-/** While it lives, a web view's process starts as it does in the program: JUCE forks and,
-    in an application, runs the binary anew (main answers the child's arguments); in a test
-    binary it would go on in the forked copy of a process full of threads, which can hang
-    on a lock some other thread held at the fork. Made once the test's window is on screen,
-    so nothing else is set up as for an application. */
-struct WebViewChildByExec
-{
-    WebViewChildByExec() : previous (juce::JUCEApplicationBase::createInstance)
-    {
-        juce::JUCEApplicationBase::createInstance = &noApplication;
-    }
-    ~WebViewChildByExec() { juce::JUCEApplicationBase::createInstance = previous; }
-    static juce::JUCEApplicationBase* noApplication() { return nullptr; }
-    juce::JUCEApplicationBase::CreateInstanceFunction previous;
-};
-
 manual::ManualView* viewOf (juce::DocumentWindow* window)
 {
     return window != nullptr ? dynamic_cast<manual::ManualView*> (window->getContentComponent()) : nullptr;
