@@ -186,10 +186,14 @@ void SessionLifecycle::newFromTemplate (int index)
 //==============================================================================
 void SessionLifecycle::openSessionFile (const juce::File& file)
 {
-    stopAtStart (engine);
-    project.files().loadSession (file, [weak = Weak (this), file] (juce::String error) {
+    // The play position goes to the start with the session that replaces this one: a file
+    // that is refused leaves the open session as it was.
+    engine.transport.stop();
+    project.files().loadSession (file, [weak = Weak (this), file, before = project.getGeneration()] (juce::String error) {
         if (weak == nullptr)
             return;
+        if (weak->project.getGeneration() != before)
+            weak->engine.transport.locate (0);
         addRecentFile (file);
         weak->ui.zoomToFit();
         if (error.isNotEmpty())

@@ -19,6 +19,7 @@
 #include "support/ProjectTestAccess.h"
 #include "ui/adr/AdrImportDialog.h"
 #include "ui/dialogs/Dialogs.h"
+#include "ui/main/CommandIds.h"
 #include "ui/main/MainComponent.h"
 #include "ui/main/ToolbarLayout.h"
 
@@ -309,6 +310,39 @@ TEST (MainSession, RecentListKeepsTenAndAMissingFileIsNotAskedAbout)
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 30000));
     EXPECT_EQ (seam.boxes[0].message, "Il file non esiste piu': " + gone.getFullPathName());
     EXPECT_TRUE (seam.questions.empty());
+}
+
+// File > Apri on a file that is no session: the warning, and the open session as it was, its
+// play position where the user left it; a session that opens starts at 0.
+TEST (MainSession, ARefusedOpenKeepsThePlayPositionAndAnOpenedSessionStartsAtZero)
+{
+    freshSettings();
+    const JackServerSwitch noServer ("quillory-no-server");
+    MainComponent main;
+    dialogs::TestSeam seam;
+    const auto folder = scratchFolder();
+    const auto refused = folder.getChildFile ("lista.qly");
+    ASSERT_TRUE (refused.replaceWithText ("[ 1, 2, 3 ]"));
+    const auto opened = writeEmptySession (folder.getChildFile ("vuota.qly"));
+    juce::File chosen;
+    seam.choose = [&chosen] (const dialogs::FileRequest&) { return juce::Array<juce::File> { chosen }; };
+
+    auto& transport = main.getEngine().transport;
+    const auto where = (juce::int64) (16.8 * main.getProject().getSampleRate());
+    transport.locate (where);
+    const auto generation = main.getProject().getGeneration();
+
+    chosen = refused;
+    ASSERT_TRUE (main.getCommandManager().invokeDirectly (CommandIds::openSession, false));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! seam.boxes.empty(); }, 30000)) << "no warning";
+    EXPECT_TRUE (seam.boxes[0].message.startsWith ("File di sessione non valido.")) << seam.boxes[0].message;
+    EXPECT_EQ (main.getProject().getGeneration(), generation) << "the open session stays";
+    EXPECT_EQ (transport.nextPosition(), where);
+
+    chosen = opened;
+    ASSERT_TRUE (main.getCommandManager().invokeDirectly (CommandIds::openSession, false));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getProject().file() == opened; }, 30000)) << "the session did not open";
+    EXPECT_EQ (transport.nextPosition(), 0);
 }
 
 TEST (MainSession, QuitButtonSitsInItsSlotAndQuitsAnUnmodifiedSession)
