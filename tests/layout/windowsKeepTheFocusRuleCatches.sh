@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The window check on small trees written here: windows of theme::Window pass, and a window
-# class deriving from JUCE's own window classes, or a plain document window made, fails.
+# The window check on small trees written here: windows of theme::Window and dialogs of
+# theme::Dialog pass, and a window class deriving from JUCE's own window classes, a plain
+# document window made, or a dialog of JUCE's launcher, fails.
 # Argument: the check script.
 set -euo pipefail
 check="$1"
@@ -12,6 +13,11 @@ plant() {
     mkdir -p "$work/tree/ui/look" "$work/tree/ui/main" "$work/tree/app"
     cat >"$work/tree/ui/look/Window.h" <<'H'
 class Window : public juce::DocumentWindow
+{
+};
+H
+    cat >"$work/tree/ui/look/Dialog.h" <<'H'
+class Dialog : public juce::DialogWindow
 {
 };
 H
@@ -40,6 +46,9 @@ app/Application.cpp|struct Main : private Base, public juce::ResizableWindow {};
 ui/main/ToolWindow.h|class Top : public   juce::TopLevelWindow {};|ui/main/ToolWindow.h:4:class Top
 app/Application.cpp|auto plain = std::make_unique<juce::DocumentWindow> ("x", colour, 0);|app/Application.cpp:2:auto plain
 ui/main/ToolWindow.h|auto* raw = new juce::DocumentWindow ("x", colour, 0);|a window outside the focus rule
+ui/main/ToolWindow.h|class Box : public juce::DialogWindow {};|ui/main/ToolWindow.h:4:class Box
+app/Application.cpp|juce::DialogWindow::LaunchOptions options;|app/Application.cpp:2:juce::DialogWindow::LaunchOptions
+app/Application.cpp|auto* box = new juce::DialogWindow ("x", colour, true);|app/Application.cpp:2:auto* box
 CASES
 
 [ "$failures" -eq 0 ] && echo "the window check catches every planted window"

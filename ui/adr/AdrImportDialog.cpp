@@ -2,6 +2,7 @@
 
 #include "model/Project.h"
 #include "ui/dialogs/Dialogs.h"
+#include "ui/look/Dialog.h"
 #include "ui/look/Theme.h"
 
 #include <algorithm>
@@ -114,7 +115,7 @@ AdrImportDialog::AdrImportDialog (const Project& p, adr::ImportResult parsed, st
     characterTracksToggle.setToggleState (distinctCharacters (result) > 1, juce::dontSendNotification);
 
     importButton.setButtonText (TRANS ("Importa"));
-    importButton.addShortcut (juce::KeyPress (juce::KeyPress::returnKey));
+    theme::Dialog::markDefault (importButton);
     importButton.onClick = [this] { close (true); };
     cancelButton.setButtonText (TRANS ("Annulla"));
     cancelButton.onClick = [this] { close (false); };

@@ -2,6 +2,7 @@
 
 #include "base/ChildFile.h"
 #include "base/TypedNumber.h"
+#include "ui/look/Dialog.h"
 #include "ui/look/Theme.h"
 
 #include <algorithm>
@@ -129,25 +130,16 @@ juce::DialogWindow* launchWindow (std::unique_ptr<juce::Component> content, cons
                                   juce::Component* centreAround, bool escapeCloses, bool resizable)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    const auto size = content->getBounds().withZeroOrigin();
-
-    juce::DialogWindow::LaunchOptions options;
-    options.content.setOwned (content.release());
-    options.dialogTitle = title;
-    options.dialogBackgroundColour = theme::colourTable.panel;
-    options.componentToCentreAround = centreAround;
-    options.escapeKeyTriggersCloseButton = escapeCloses;
-    options.useNativeTitleBar = true;
-    options.resizable = resizable;
-
-    // The window is sized around its content inside JUCE's own frame before the system's
-    // takes over, which would leave the content larger by that frame.
-    auto* window = options.create();
-    if (! size.isEmpty())
-    {
-        window->setContentComponentSize (size.getWidth(), size.getHeight());
-        window->centreAroundComponent (centreAround, window->getWidth(), window->getHeight());
-    }
+    const auto scale = centreAround != nullptr ? juce::Component::getApproximateScaleFactorForComponent (centreAround) : 1.0f;
+    auto* window = new theme::Dialog (title, theme::colourTable.panel, escapeCloses, scale);
+    // The system's title bar first: the window is sized around its content with no frame of
+    // JUCE's own.
+    window->setUsingNativeTitleBar (true);
+    window->setContentOwned (content.release(), true);
+    window->setResizable (resizable, false);
+    window->setAlwaysOnTop (anyWindowAlwaysOnTop());
+    window->centreAroundComponent (centreAround, window->getWidth(), window->getHeight());
+    window->addToDesktop();
     window->enterModalState (true, nullptr, true);
     return window;
 }

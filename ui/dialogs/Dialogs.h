@@ -105,8 +105,9 @@ void chooseFiles (std::unique_ptr<Chooser>& holder, const FileRequest& request,
 
 /** Shows content (owned by the window from now on) in a dialog window titled title, on the
     panel colour, centred on centreAround, closed by Escape unless told, not resizable unless
-    told, modal without blocking; the content keeps the size it has. Returns the window.
-    Message thread. */
+    told, modal without blocking; the content keeps the size it has. The window is a
+    theme::Dialog: Return presses the button the content marked default (and nothing in a
+    dialog without one), Escape never presses a button. Returns the window. Message thread. */
 juce::DialogWindow* launchWindow (std::unique_ptr<juce::Component> content, const juce::String& title,
                                   juce::Component* centreAround, bool escapeCloses = true, bool resizable = false);
 

@@ -1,6 +1,7 @@
 #include "ui/fx/PluginBrowser.h"
 
 #include "model/TrackColours.h"
+#include "ui/look/Dialog.h"
 #include "ui/look/Painting.h"
 #include "ui/look/Theme.h"
 
@@ -104,6 +105,7 @@ PluginBrowser::PluginBrowser (juce::Array<juce::File> vst3Files, Callbacks callb
     addAndMakeVisible (list);
 
     addButton.setButtonText (TRANS ("Aggiungi"));
+    theme::Dialog::markDefault (addButton);
     addButton.onClick = [this] { chooseRow (list.getSelectedRow()); };
     cancelButton.setButtonText (TRANS ("Annulla"));
     cancelButton.onClick = [this] { closeDialog(); };

@@ -10,7 +10,11 @@ namespace vesk::theme
     later Space or Return goes to the window's commands instead of clicking the button again
     or opening the box. Text fields (a TextEditor, an editable label, an editable box's text)
     keep taking the focus from a click. A click on a part that takes no focus (a panel's
-    background, a meter) gives it to no control either: theme::Window sees to that.
+    background, a label, a meter, a read-out) takes it from whatever held it, a control
+    reached with Tab or a text field (which ends its editing, as leaving a field does), and
+    gives it to the nearest component around the part that takes it itself: the window's
+    commands (the main component, the window), or a table. theme::Window and theme::Dialog
+    see that such a click gives it to no control either.
 
     While the object lives it hears every mouse movement of the desktop and marks each
     such control the pointer reaches, before it can be pressed (JUCE moves the focus on the
@@ -26,7 +30,9 @@ public:
 private:
     void mouseEnter (const juce::MouseEvent& e) override { mark (e.eventComponent); }
     void mouseMove (const juce::MouseEvent& e) override { mark (e.eventComponent); }
+    void mouseDown (const juce::MouseEvent& e) override { takeFocusFromControls (e.eventComponent); }
     static void mark (juce::Component* component);
+    static void takeFocusFromControls (juce::Component* clicked);
 
     JUCE_DECLARE_NON_COPYABLE (ClickFocus)
 };

@@ -36,6 +36,17 @@ juce::Colour readableOn (juce::Colour ink, juce::Colour top, juce::Colour bottom
     return towards.withAlpha (ink.getFloatAlpha());
 }
 
+void paintFocusRing (juce::Graphics& g, const juce::Component& control, juce::Rectangle<float> area, float cornerRadius,
+                     bool orPart)
+{
+    if (! control.hasKeyboardFocus (orPart) || area.getWidth() < 6.0f || area.getHeight() < 6.0f)
+        return;
+    g.setColour (colourTable.bgDeep);
+    g.drawRoundedRectangle (area.reduced (2.5f), juce::jmax (0.0f, cornerRadius - 2.0f), 1.0f);
+    g.setColour (colourTable.blue);
+    g.drawRoundedRectangle (area.reduced (1.0f), cornerRadius, 2.0f);
+}
+
 juce::Rectangle<float> paintButtonFace (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour faceColour,
                                         float cornerRadius, bool on, bool pressed, juce::Colour ringColour)
 {

@@ -16,6 +16,13 @@ namespace vesk::theme
 juce::Rectangle<float> paintButtonFace (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour faceColour,
                                         float cornerRadius, bool on, bool pressed, juce::Colour ringColour);
 
+/** Marks the control that holds the keyboard focus (itself, or one of its parts when
+    `orPart`): a 2 px ring of the focus colour (the table's `blue`) along the inside of area,
+    parted from what it surrounds by a dark line so that it shows on a face of its own
+    colour too. Nothing when the control does not hold it. Message thread. */
+void paintFocusRing (juce::Graphics& g, const juce::Component& control, juce::Rectangle<float> area, float cornerRadius,
+                     bool orPart = false);
+
 /** The colours of the face paintButtonFace paints in faceColour, not pressed, at the top
     of its inner area (with the gloss) and at its bottom: a label that stands out from both
     stands out on every row of the face. */

@@ -192,6 +192,21 @@ void QuilloryLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button&
     const bool square = button.getProperties().getWithDefault ("square", false);
     paintButtonFace (g, button.getLocalBounds().toFloat(), base, square ? 1.5f : 6.0f, on,
                      shouldDrawButtonAsDown && button.isEnabled(), base.brighter (0.5f));
+    paintFocusRing (g, button, button.getLocalBounds().toFloat(), 1.5f);
+}
+
+void QuilloryLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool shouldDrawButtonAsHighlighted,
+                                            bool shouldDrawButtonAsDown)
+{
+    LookAndFeel_V4::drawToggleButton (g, button, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
+    paintFocusRing (g, button, button.getLocalBounds().toFloat(), 3.0f);
+}
+
+void QuilloryLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown, int buttonX, int buttonY,
+                                        int buttonW, int buttonH, juce::ComboBox& box)
+{
+    LookAndFeel_V4::drawComboBox (g, width, height, isButtonDown, buttonX, buttonY, buttonW, buttonH, box);
+    paintFocusRing (g, box, box.getLocalBounds().toFloat(), 3.0f, true);
 }
 
 juce::Font QuilloryLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)

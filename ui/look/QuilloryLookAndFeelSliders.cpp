@@ -2,6 +2,7 @@
 
 #include "ui/look/QuilloryLookAndFeel.h"
 
+#include "ui/look/Painting.h"
 #include "ui/look/SliderScales.h"
 #include "ui/look/Theme.h"
 
@@ -65,6 +66,7 @@ void QuilloryLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int
         drawLightFader (g, x, y, width, height, sliderPos, slider);
     else
         drawDarkFader (g, x, y, width, height, sliderPos, slider);
+    paintFocusRing (g, slider, slider.getLocalBounds().toFloat(), 3.0f, true);
 }
 
 void QuilloryLookAndFeel::drawDarkFader (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
@@ -255,6 +257,8 @@ void QuilloryLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int
         g.drawText (lblMax, juce::Rectangle<float> ((float) x + half, top, half, 10.0f).toNearestInt(),
                     juce::Justification::centredRight, true);
     }
+    paintFocusRing (g, slider, juce::Rectangle<float> (cx - outer, cy - outer, 2.0f * outer, 2.0f * outer).expanded (1.0f),
+                    outer + 1.0f, true);
 }
 
 } // namespace vesk::theme

@@ -7,14 +7,17 @@ namespace vesk::theme
 
 namespace
 {
-/** JUCE's order for Tab and Shift+Tab, with no component to fall back on: a container
-    given the focus passes it up to its parent until one takes it itself. */
 class HandsFocusUp : public juce::KeyboardFocusTraverser
 {
 public:
     juce::Component* getDefaultComponent (juce::Component*) override { return nullptr; }
 };
 } // namespace
+
+std::unique_ptr<juce::ComponentTraverser> makeFocusHandedUp()
+{
+    return std::make_unique<HandsFocusUp>();
+}
 
 /** The window's own limits, held in the base with the manager's frame added: JUCE's X11
     peer tells the manager the base's limits less that frame. Bounds are checked against
@@ -114,7 +117,7 @@ void Window::placeAgain()
 
 std::unique_ptr<juce::ComponentTraverser> Window::createKeyboardFocusTraverser()
 {
-    return std::make_unique<HandsFocusUp>();
+    return makeFocusHandedUp();
 }
 
 void Window::moved()

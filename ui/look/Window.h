@@ -7,6 +7,11 @@
 namespace vesk::theme
 {
 
+/** JUCE's order for Tab and Shift+Tab, with no component to fall back on: a container given
+    the focus passes it up to its parent until one takes it itself. The traverser of every
+    window and dialog of the program. */
+std::unique_ptr<juce::ComponentTraverser> makeFocusHandedUp();
+
 /** Holds a window's size limits: a base made before the window and gone after it, since
     JUCE's peer reads the limits until the window has left the desktop. */
 class WindowLimits

@@ -10,14 +10,21 @@
 #include "support/AdrPanelParts.h"
 #include "support/AppWindow.h"
 #include "support/ChannelStripParts.h"
+#include "support/FocusSweep.h"
 #include "support/DisplayInput.h"
 #include "support/MainStart.h"
 #include "support/MediaFiles.h"
 #include "support/MessageLoop.h"
+#include "support/Pixels.h"
 #include "support/PluginWindows.h"
+#include "support/ScreenGrab.h"
 #include "ui/fx/BuiltinEditor.h"
 #include "ui/fx/InsertWindows.h"
+#include "ui/look/QuilloryLookAndFeel.h"
+#include "ui/look/ThemeList.h"
 #include "ui/main/MainComponent.h"
+#include "ui/main/MixerPane.h"
+#include "ui/main/ToolWindows.h"
 #include "ui/mixer/ChannelStrip.h"
 #include "ui/timeline/TimelineView.h"
 
@@ -325,4 +332,141 @@ TEST_F (KeyboardFocus, AClickOnAnEffectsBypassLeavesTheKeysToTheCommands)
     ASSERT_TRUE (pressKeys ({ "Return" }));
     EXPECT_TRUE (spacePlaysAndStops (main)) << "Space did nothing in the effect's window";
     EXPECT_TRUE (slot->bypass.load()) << "Return switched BYPASS off again";
+}
+
+// In the ZEV window, with the cue's character being edited, a click on a label (TAKE,
+// PERSONAGGIO) or on the panel's background ends the edit as leaving the field does: Space
+// then plays, and the character is the one written.
+TEST_F (KeyboardFocus, AClickBesideAFieldBeingEditedEndsTheEditAndSpacePlays)
+{
+    auto& window = *appWindow;
+    auto& main = window.main();
+    auto& project = main.getProject();
+    AdrCue cue;
+    cue.number = 1;
+    cue.in = 96000;
+    cue.out = 144000;
+    cue.character = "MARCO";
+    project.selector().setCurrentCue (project.cues().addCue (cue));
+
+    main.showAdrWindow();
+    auto* adrWindow = main.getToolWindows().adr.get();
+    ASSERT_NE (adrWindow, nullptr);
+    ASSERT_TRUE (becameActive (*adrWindow)) << "the window manager never activated the ZEV window";
+    auto& adrPanel = *main.getToolWindows().adrPanel();
+    AdrPanelParts panel (adrPanel);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return panel.characterEditor.isShowing() && panel.characterEditor.getText() == "MARCO"; }, 10000));
+
+    // A point of the panel where nothing but the panel lies.
+    juce::Point<int> background { -1, -1 };
+    for (int y = 8; y < adrPanel.getHeight() && background.x < 0; y += 16)
+        for (int x = 8; x < adrPanel.getWidth() && background.x < 0; x += 16)
+            if (adrPanel.getComponentAt (x, y) == &adrPanel)
+                background = { x, y };
+    ASSERT_GE (background.x, 0) << "the panel shows no background";
+
+    struct Case
+    {
+        const char* name;
+        std::function<bool()> click;
+    };
+    const Case cases[] = {
+        { "TAKE", [&] { return clickOn (panel.takeLabel); } },
+        { "PERSONAGGIO", [&] { return clickOn (panel.characterLabel); } },
+        { "background", [&] { return clickOn (adrPanel, background); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (clickOn (panel.characterEditor));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return panel.characterEditor.hasKeyboardFocus (true); }, 10000))
+            << "the field did not take the focus";
+        ASSERT_TRUE (c.click());
+        EXPECT_TRUE (spacePlaysAndStops (main)) << "Space did not play after the click";
+        EXPECT_EQ (panel.characterEditor.getText(), "MARCO");
+        EXPECT_EQ (project.session().adrCues.front().character, "MARCO");
+        EXPECT_FALSE (panel.characterEditor.hasKeyboardFocus (true)) << "the field kept the focus";
+    }
+}
+
+// After Tab the control that holds the focus shows it: on the display a ring of the focus
+// colour runs along its edge, which is gone with the focus, in the dark and the light theme.
+TEST_F (KeyboardFocus, TheControlThatHoldsTheFocusShowsIt)
+{
+    // The program's look-and-feel, as the application installs it.
+    theme::QuilloryLookAndFeel lookAndFeel;
+    struct Installed
+    {
+        explicit Installed (juce::LookAndFeel& l) { juce::LookAndFeel::setDefaultLookAndFeel (&l); }
+        ~Installed() { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
+    } installed (lookAndFeel);
+    auto& window = *appWindow;
+    auto& main = window.main();
+    main.getProject().tracks().addTrack();
+    main.getMixerPane().show (true);
+    ASSERT_TRUE (runPostedMessageChain());
+
+    for (const auto* theme : { "dark", "light" })
+    {
+        SCOPED_TRACE (theme);
+        ASSERT_TRUE (theme::applyTheme (theme));
+        main.grabKeyboardFocus();
+        ASSERT_TRUE (runPostedMessageChain());
+
+        // The first button, box or slider Tab reaches (a text field shows its caret), as the
+        // display shows it with the focus.
+        const auto onAControl = [] {
+            auto* c = juce::Component::getCurrentlyFocusedComponent();
+            return c != nullptr && c->isShowing()
+                   && (dynamic_cast<juce::Button*> (c) != nullptr || dynamic_cast<juce::ComboBox*> (c) != nullptr
+                       || dynamic_cast<juce::Slider*> (c) != nullptr);
+        };
+        for (int tabs = 0; tabs < 12 && ! onAControl(); ++tabs)
+        {
+            auto* before = juce::Component::getCurrentlyFocusedComponent();
+            ASSERT_TRUE (pressKeys ({ "Tab" }));
+            ASSERT_TRUE (runMessageLoopUntil ([&] { return juce::Component::getCurrentlyFocusedComponent() != before; }, 10000))
+                << "Tab moved the focus nowhere";
+        }
+        ASSERT_TRUE (onAControl()) << "Tab reached no control";
+        juce::Component::SafePointer<juce::Component> control (juce::Component::getCurrentlyFocusedComponent());
+        SCOPED_TRACE (typeid (*control).name() + std::string (" ") + control->getName().toStdString());
+        const auto area = control->getScreenBounds();
+        juce::Image with;
+        ASSERT_TRUE (runMessageLoopUntil ([&] {
+            const auto shot = grabScreen (area);
+            const bool settled = with.isValid() && samePixels (shot, with);
+            with = shot;
+            return settled;
+        }, 10000)) << "the control's pixels never settled";
+        ASSERT_TRUE (control->hasKeyboardFocus (true));
+
+        // The focus gone, as a click on the background takes it.
+        main.grabKeyboardFocus();
+        juce::Image without;
+        EXPECT_TRUE (runMessageLoopUntil ([&] {
+            without = grabScreen (area);
+            return ! samePixels (without, with);
+        }, 10000)) << "the control looks the same without the focus";
+
+        // What differs is a ring of the focus colour along its edge.
+        const auto ring = [] (const juce::Image& picture) {
+            int inColour = 0, edge = 0;
+            for (int y = 0; y < picture.getHeight(); ++y)
+                for (int x = 0; x < picture.getWidth(); ++x)
+                    if (x < 3 || y < 3 || x >= picture.getWidth() - 3 || y >= picture.getHeight() - 3)
+                    {
+                        ++edge;
+                        const auto c = picture.getPixelAt (x, y);
+                        const auto focus = theme::colourTable.blue;
+                        if (std::abs (c.getRed() - focus.getRed()) + std::abs (c.getGreen() - focus.getGreen())
+                                + std::abs (c.getBlue() - focus.getBlue()) < 48)
+                            ++inColour;
+                    }
+            return edge > 0 ? (float) inColour / (float) edge : 0.0f;
+        };
+        EXPECT_GT (ring (with), 0.3f) << "the control holding the focus shows no ring of the focus colour";
+        EXPECT_LT (ring (without), 0.05f) << "the control shows the focus colour without the focus";
+    }
+    theme::applyTheme ("dark");
 }
