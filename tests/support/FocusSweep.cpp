@@ -170,7 +170,7 @@ int sweep (const char* windowName, juce::Component& content, MainComponent& main
                 for (int t = 0; t < count; ++t)
                     keys.addArray ({ "keydown", "Tab", "sleep", "0.05", "keyup", "Tab" });
                 keys.addArray ({ "mousemove", "--window", window, juce::String (aside.x), juce::String (aside.y) });
-                return sendDisplayInput (keys) && moves.reached (peer->getComponent().localPointToGlobal (aside), window, aside);
+                return sendDisplayInput (keys) && moves.reached (peer->getComponent(), aside);
             };
             const auto from = focusedNow();
             bool pressed = true;
@@ -194,7 +194,7 @@ int sweep (const char* windowName, juce::Component& content, MainComponent& main
         input.addArray ({ "mousemove", "--window", window, juce::String (aside.x), juce::String (aside.y) });
         if (! sendDisplayInput (input))
             break;
-        EXPECT_TRUE (moves.reached (peer->getComponent().localPointToGlobal (aside), window, aside)) << "the program never had the click and Return";
+        EXPECT_TRUE (moves.reached (peer->getComponent(), aside)) << "the program never had the click and Return";
         EXPECT_TRUE (runPostedMessageChain());   // what a pressed button posts
 
         const ControlStates after (project);
