@@ -1,11 +1,10 @@
 #include "support/Pixels.h"
 
 #include "support/MessageLoop.h"
+#include "support/ServerWindow.h"
 
 #include <gtest/gtest.h>
-#include <X11/Xlib.h>
 #include <cmath>
-#include <dlfcn.h>
 #include <map>
 #include <vector>
 
@@ -194,24 +193,7 @@ bool coloursNear (juce::Colour seen, juce::Colour expected, int tolerance)
 
 bool isMapped (const juce::Component& component)
 {
-    auto* peer = component.getPeer();
-    if (peer == nullptr)
-        return false;
-
-    // libX11 is loaded by JUCE at run time; the test binaries do not link it. A connection of
-    // the test's own, kept for the process.
-    using Open = Display* (*) (const char*);
-    using Attributes = Status (*) (Display*, Window, XWindowAttributes*);
-    static auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL);
-    static auto open = x11 != nullptr ? (Open) dlsym (x11, "XOpenDisplay") : nullptr;
-    static auto attributes = x11 != nullptr ? (Attributes) dlsym (x11, "XGetWindowAttributes") : nullptr;
-    static auto* display = open != nullptr ? open (nullptr) : nullptr;
-    if (display == nullptr || attributes == nullptr)
-        return false;
-
-    XWindowAttributes seen {};
-    return attributes (display, (Window) (juce::pointer_sized_uint) peer->getNativeHandle(), &seen) != 0
-        && seen.map_state == IsViewable;
+    return readServerWindow (component).viewable;
 }
 
 bool showOnDesktop (juce::Component& component, int styleFlags)

@@ -21,7 +21,6 @@ struct Xlib
             return;
         const auto find = [library] (auto& function, const char* name) { function = (std::decay_t<decltype (function)>) dlsym (library, name); };
         find (open, "XOpenDisplay");
-        find (close, "XCloseDisplay");
         find (attributes, "XGetWindowAttributes");
         find (translate, "XTranslateCoordinates");
         find (normalHints, "XGetWMNormalHints");
@@ -32,12 +31,11 @@ struct Xlib
 
     bool usable() const
     {
-        return open != nullptr && close != nullptr && attributes != nullptr && translate != nullptr && normalHints != nullptr
+        return open != nullptr && attributes != nullptr && translate != nullptr && normalHints != nullptr
                && atom != nullptr && property != nullptr && release != nullptr;
     }
 
     Display* (*open) (const char*) = nullptr;
-    int (*close) (Display*) = nullptr;
     Status (*attributes) (Display*, Window, XWindowAttributes*) = nullptr;
     Bool (*translate) (Display*, Window, Window, int, int, int*, int*, Window*) = nullptr;
     Status (*normalHints) (Display*, Window, XSizeHints*, long*) = nullptr;
@@ -69,13 +67,12 @@ ServerWindow readServerWindow (const juce::Component& window)
 {
     // A window gone between two reads is an X error, which the tests' handler ignores
     // (TestMain.cpp): the read then finds nothing.
+    // A connection of the test's own, kept for the process.
     static const Xlib x;
+    static auto* display = x.usable() ? x.open (nullptr) : nullptr;
     ServerWindow read;
     auto* peer = window.getPeer();
-    if (peer == nullptr || ! x.usable())
-        return read;
-    auto* display = x.open (nullptr);
-    if (display == nullptr)
+    if (peer == nullptr || display == nullptr)
         return read;
     const auto id = (Window) (juce::pointer_sized_uint) peer->getNativeHandle();
 
@@ -115,7 +112,6 @@ ServerWindow readServerWindow (const juce::Component& window)
             x.release (data);
         }
     }
-    x.close (display);
     return read;
 }
 
