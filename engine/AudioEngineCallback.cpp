@@ -175,9 +175,17 @@ juce::int64 AudioEngine::sessionEnd() const noexcept
 
 void AudioEngine::renderBlock (int n, const float* const* inputs, int numInputs, int offset) noexcept
 {
-    const auto locate = transport.takeLocate();
-    if (locate >= 0)
-        transport.moveTo (locate);
+    const bool wasPlaying = transport.isPlaying();
+
+    // A stop's fade-out plays on from where playback stopped: a locate asked meanwhile
+    // (the stop's return to the play start among them) waits until the fade has ended.
+    const bool fadingOut = ! wasPlaying && transportGain > 0.0f && current.graph != nullptr;
+    if (! fadingOut)
+    {
+        const auto locate = transport.takeLocate();
+        if (locate >= 0)
+            transport.moveTo (locate);
+    }
     const juce::int64 position = transport.playPosition();
     cueFilled = false;
 
@@ -190,8 +198,6 @@ void AudioEngine::renderBlock (int n, const float* const* inputs, int numInputs,
 
     const RenderGraph& graph = *current.graph;
     setRenderInputs (inputs, numInputs, offset);
-
-    const bool wasPlaying = transport.isPlaying();
 
     if (! wasPlaying && transportGain <= 0.0f && masterTail <= 0)
     {

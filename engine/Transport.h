@@ -19,7 +19,8 @@ class AudioEngine;
     The order of the writes, which the audio thread relies on, is kept here:
     - play: 0 into the countdown, then playing (a play cancels an old timed stop);
     - stop: playing off; the engine fades out over 256 samples and stays stopped;
-    - locate: a position (negative counts as 0) as pending, applied at the next sub-block;
+    - locate: a position (negative counts as 0) as pending, applied at the next sub-block,
+      or once the fade-out of a stop has ended (the fade plays on from where it stopped);
     - loop: start and end first, then the switch, on only while start < end;
     - timed stop: play, then the countdown of samples after which the engine stops. */
 class Transport : public TransportView
