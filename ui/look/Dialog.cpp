@@ -39,6 +39,8 @@ juce::Button* Dialog::defaultButton() const
 
 bool Dialog::keyPressed (const juce::KeyPress& key)
 {
+    if (tabIntoWindow (*this, key))
+        return true;
     if (key != juce::KeyPress (juce::KeyPress::returnKey))
         return juce::DialogWindow::keyPressed (key);
 

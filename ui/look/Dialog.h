@@ -17,6 +17,8 @@ namespace vesk::theme
       goes up, which a list opened meanwhile, or a later key such as Escape, can hand it;
     - Escape closes an open list (the list's own), or else closes the dialog as its close
       button does, when it closes on Escape: it never presses a button.
+    - Tab and Shift+Tab while the dialog itself holds the focus (it opened, or its background
+      was clicked) go to its first and last control (tabIntoWindow).
     It is made off the desktop: its maker puts it there once it has its size and place, so
     that the display never sees the sizes it passed through (as Window). Message thread. */
 class Dialog : public juce::DialogWindow

@@ -1,6 +1,7 @@
 #include "ui/look/Window.h"
 
 #include <cmath>
+#include <vector>
 
 namespace vesk::theme
 {
@@ -17,6 +18,22 @@ public:
 std::unique_ptr<juce::ComponentTraverser> makeFocusHandedUp()
 {
     return std::make_unique<HandsFocusUp>();
+}
+
+bool tabIntoWindow (juce::Component& window, const juce::KeyPress& key)
+{
+    const bool forwards = key == juce::KeyPress (juce::KeyPress::tabKey);
+    const bool backwards = key == juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0);
+    if ((! forwards && ! backwards) || juce::Component::getCurrentlyFocusedComponent() != &window)
+        return false;
+
+    auto traverser = window.createKeyboardFocusTraverser();
+    const auto stops = traverser != nullptr ? traverser->getAllComponents (&window) : std::vector<juce::Component*>();
+    if (stops.empty())
+        return false;
+    auto* stop = forwards ? stops.front() : stops.back();
+    stop->grabKeyboardFocus();
+    return stop->hasKeyboardFocus (true);
 }
 
 /** The window's own limits, held in the base with the manager's frame added: JUCE's X11
@@ -118,6 +135,11 @@ void Window::placeAgain()
 std::unique_ptr<juce::ComponentTraverser> Window::createKeyboardFocusTraverser()
 {
     return makeFocusHandedUp();
+}
+
+bool Window::keyPressed (const juce::KeyPress& key)
+{
+    return tabIntoWindow (*this, key) || juce::DocumentWindow::keyPressed (key);
 }
 
 void Window::moved()

@@ -12,6 +12,12 @@ namespace vesk::theme
     window and dialog of the program. */
 std::unique_ptr<juce::ComponentTraverser> makeFocusHandedUp();
 
+/** Tab or Shift+Tab while the window itself holds the focus (as it does when it opens and
+    after a click on its background): gives the focus to the first or the last component Tab
+    stops at in the window, since JUCE moves it only from a component inside. True when the
+    key was such a Tab and a component took the focus. */
+bool tabIntoWindow (juce::Component& window, const juce::KeyPress& key);
+
 /** Holds a window's size limits: a base made before the window and gone after it, since
     JUCE's peer reads the limits until the window has left the desktop. */
 class WindowLimits
@@ -33,8 +39,9 @@ protected:
     presses it. Here it goes up instead, to the nearest enclosing component that takes the
     focus itself (the main component, a table, the window): no button, toggle, combo box or
     slider comes to hold the focus unless the user moved it there with Tab, and Return and
-    Space reach the window's commands. Tab and Shift+Tab still go through every control; a
-    click on a control keeps no focus (ClickFocus).
+    Space reach the window's commands. Tab and Shift+Tab still go through every control, and
+    start at the first or last one while the window itself holds the focus; a click on a
+    control keeps no focus (ClickFocus).
 
     Size: under a window manager the window keeps the size and place its opener gave it and
     its limits, whatever frame the manager draws around it.
@@ -62,6 +69,8 @@ public:
 
     void setVisible (bool shouldBeVisible) override;
     std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
+    /** Tab and Shift+Tab start at the first and last stop while the window holds the focus. */
+    bool keyPressed (const juce::KeyPress& key) override;
 
 protected:
     void moved() override;

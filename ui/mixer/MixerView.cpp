@@ -29,6 +29,9 @@ MixerView::MixerView (Project& projectIn, PluginHost& hostIn, InsertWindows& win
 {
     viewport.setViewedComponent (&content, false);
     viewport.setScrollBarsShown (false, true);
+    // The strips' area takes no keys: a click on a part of the mixer hands the focus up to
+    // the window's commands, whose Home, End and arrows would otherwise scroll the strips.
+    viewport.setWantsKeyboardFocus (false);
     addAndMakeVisible (viewport);
 
     createMasterStrip();

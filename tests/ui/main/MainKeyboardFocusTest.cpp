@@ -3,13 +3,18 @@
 // key presses and clicks are sent through the display with xdotool, as a user's keyboard and
 // mouse make them. Space and Return must reach the window's commands at once after the
 // start, after a chooser closed and after a click on a button or box in any window; a
-// chooser takes a typed whole path at once and Escape closes it from its name field.
+// chooser takes a typed whole path at once and Escape closes it from its name field. A click
+// on a part of the mixer leaves every command key to the commands as a click on the timeline
+// does; Tab stops only on controls that show, and starts in a window that holds the focus
+// itself.
 
+#include "engine/AudioEngine.h"
 #include "fx/PluginHost.h"
 #include "model/Project.h"
 #include "support/AdrPanelParts.h"
 #include "support/AppWindow.h"
 #include "support/ChannelStripParts.h"
+#include "support/ClipMaker.h"
 #include "support/FocusSweep.h"
 #include "support/DisplayInput.h"
 #include "support/MainStart.h"
@@ -17,15 +22,19 @@
 #include "support/MessageLoop.h"
 #include "support/Pixels.h"
 #include "support/PluginWindows.h"
+#include "support/ProjectTestAccess.h"
 #include "support/ScreenGrab.h"
+#include "support/SessionFixtures.h"
 #include "ui/fx/BuiltinEditor.h"
 #include "ui/fx/InsertWindows.h"
 #include "ui/look/QuilloryLookAndFeel.h"
 #include "ui/look/ThemeList.h"
+#include "ui/main/EditActions.h"
 #include "ui/main/MainComponent.h"
 #include "ui/main/MixerPane.h"
 #include "ui/main/ToolWindows.h"
 #include "ui/mixer/ChannelStrip.h"
+#include "ui/mixer/MixerView.h"
 #include "ui/timeline/TimelineView.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +42,9 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <typeinfo>
 #include <vector>
 
 using namespace vesk;
@@ -469,4 +481,239 @@ TEST_F (KeyboardFocus, TheControlThatHoldsTheFocusShowsIt)
         EXPECT_LT (ring (without), 0.05f) << "the control shows the focus colour without the focus";
     }
     theme::applyTheme ("dark");
+}
+
+namespace
+{
+/** The part of the component that shows on the screen: its bounds within every component
+    around it (a strip scrolled out of the mixer's view shows nothing). */
+juce::Rectangle<int> shownArea (const juce::Component& component)
+{
+    auto area = component.getScreenBounds();
+    for (auto* around = component.getParentComponent(); around != nullptr; around = around->getParentComponent())
+        area = area.getIntersection (around->getScreenBounds());
+    return component.isShowing() ? area : juce::Rectangle<int>();
+}
+
+/** A point of root, in its coordinates, whose part is the one predicate takes. */
+std::optional<juce::Point<int>> pointOn (juce::Component& root, const std::function<bool (juce::Component&, juce::Point<int>)>& predicate)
+{
+    for (int y = 4; y < root.getHeight(); y += 8)
+        for (int x = 4; x < root.getWidth(); x += 8)
+            if (auto* part = root.getComponentAt (x, y); part != nullptr && predicate (*part, part->getLocalPoint (&root, juce::Point<int> (x, y))))
+                return juce::Point<int> (x, y);
+    return std::nullopt;
+}
+
+juce::String focusedName()
+{
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    return focused != nullptr ? typeid (*focused).name() + juce::String (" ") + focused->getName() : juce::String ("nothing");
+}
+} // namespace
+
+// With a mixer that scrolls (fourteen tracks), a click on a part of the mixer that takes no
+// keys (its background, a strip's name, a meter, the loudness panel) leaves the command keys
+// as a click on the timeline does: Home goes to 0, End to the session's end, the arrows step
+// by a frame, Up, Down and Return move nothing, Space plays; the mixer does not scroll.
+TEST_F (KeyboardFocus, AfterAClickOnTheMixerTheKeysDoWhatTheyDoAfterAClickOnTheTimeline)
+{
+    auto& window = *appWindow;
+    auto& main = window.main();
+    auto& project = main.getProject();
+    for (int i = 0; i < 14; ++i)
+        project.tracks().addTrack();
+    const auto rate = (juce::int64) project.getSampleRate();
+    fieldsOf (project).session.tracks[0].clips.push_back (makeClip (fieldsOf (project).nextClipId++, makeAsset ("voce", 20 * rate), 0, 20 * rate));
+    project.sendChangeMessage();
+    main.getMixerPane().show (true);
+    auto& mixer = *main.getMixerPane().view();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return mixer.trackStrips.size() == 14 && mixer.isShowing(); }, 10000));
+    ASSERT_TRUE (runPostedMessageChain());   // the layout that follows the mixer's showing
+    auto& viewport = mixer.viewport;
+    ASSERT_TRUE (viewport.getHorizontalScrollBar().isVisible()) << "the mixer does not scroll";
+
+    const auto end = project.contentEndSample();
+    const auto frame = EditActions::oneFrame (project);
+    const auto second = EditActions::oneSecond (project);
+    const auto start = 5 * rate;
+    ASSERT_EQ (end, 20 * rate);
+    // The strips scrolled halfway, so that a scroll by any key shows.
+    const auto middle = (viewport.getViewedComponent()->getWidth() - viewport.getViewWidth()) / 2;
+    ASSERT_GT (middle, 0);
+
+    auto& transport = main.getEngine().transport;
+    const auto shownStrip = [&]() -> ChannelStrip* {
+        for (auto& strip : mixer.trackStrips)
+            if (shownArea (*strip) == strip->getScreenBounds())
+                return strip.get();
+        return nullptr;
+    };
+    struct Click
+    {
+        const char* name;
+        std::function<bool()> click;
+        juce::Component* takes;   // where the keys go after it
+    };
+    auto& timeline = main.getTimeline();
+    const Click clicks[] = {
+        { "timeline", [&] {
+              const auto point = pointOn (timeline, [&] (juce::Component& part, juce::Point<int> local) {
+                  return &part == &timeline && timeline.hitAt (local).kind == timeline::HitKind::emptyLane;
+              });
+              return point.has_value() && clickOn (timeline, *point);
+          }, &timeline },
+        { "mixer background", [&] {
+              const auto point = pointOn (mixer, [&] (juce::Component& part, juce::Point<int>) { return &part == &mixer || &part == &mixer.content; });
+              return point.has_value() && clickOn (mixer, *point);
+          }, &main },
+        { "strip name", [&] {
+              auto* strip = shownStrip();
+              return strip != nullptr && clickOn (*strip, parts (*strip).namePlate.getCentre());
+          }, &main },
+        { "strip meter", [&] {
+              auto* strip = shownStrip();
+              return strip != nullptr && clickOn (parts (*strip).meter);
+          }, &main },
+        { "loudness panel", [&] {
+              const auto point = pointOn (mixer.loudnessPanel, [&] (juce::Component& part, juce::Point<int>) { return &part == &mixer.loudnessPanel; });
+              return point.has_value() && clickOn (mixer.loudnessPanel, *point);
+          }, &main },
+    };
+    // Each key, then Shift+Right (a second on) as the sign that it was handled.
+    struct Key
+    {
+        const char* name;
+        juce::int64 goesTo;
+    };
+    const Key keys[] = {
+        { "Home", 0 }, { "End", end }, { "Right", start + frame }, { "Left", start - frame },
+        { "Up", start }, { "Down", start }, { "Return", start },
+    };
+
+    for (const auto& c : clicks)
+    {
+        SCOPED_TRACE (c.name);
+        viewport.setViewPosition (middle, 0);
+        ASSERT_TRUE (c.click());
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return c.takes->hasKeyboardFocus (false); }, 10000))
+            << "after the click the focus is on " << focusedName();
+
+        for (const auto& k : keys)
+        {
+            SCOPED_TRACE (k.name);
+            transport.locate (start);
+            ASSERT_TRUE (pressKeys ({ k.name, "shift+Right" }));
+            EXPECT_TRUE (runMessageLoopUntil ([&] { return transport.nextPosition() == k.goesTo + second; }, 10000))
+                << "the play position is at " << transport.nextPosition() << ", not " << k.goesTo + second;
+            EXPECT_EQ (viewport.getViewPositionX(), middle) << "the key scrolled the mixer";
+            viewport.setViewPosition (middle, 0);
+        }
+        EXPECT_TRUE (spacePlaysAndStops (main)) << "Space did not play and stop";
+        EXPECT_EQ (viewport.getViewPositionX(), middle) << "Space scrolled the mixer";
+    }
+}
+
+// Tab's first stop in the main window, and the few after it, are controls, fields or the
+// timeline, showing on the screen; never the mixer's scrolling area, which shows nothing of
+// its own.
+TEST_F (KeyboardFocus, TabStopsOnlyOnControlsThatShow)
+{
+    auto& window = *appWindow;
+    auto& main = window.main();
+    for (int i = 0; i < 14; ++i)
+        main.getProject().tracks().addTrack();
+    main.getMixerPane().show (true);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getMixerPane().view()->trackStrips.size() == 14; }, 10000));
+    ASSERT_TRUE (runPostedMessageChain());
+    main.grabKeyboardFocus();
+
+    for (int tab = 1; tab <= 6; ++tab)
+    {
+        SCOPED_TRACE ("Tab " + std::to_string (tab));
+        auto* before = juce::Component::getCurrentlyFocusedComponent();
+        ASSERT_TRUE (pressKeys ({ "Tab" }));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return juce::Component::getCurrentlyFocusedComponent() != before; }, 10000))
+            << "Tab moved the focus nowhere from " << focusedName();
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        EXPECT_TRUE (isControlOrField (*focused) || dynamic_cast<juce::ListBox*> (focused) != nullptr || focused == &main.getTimeline())
+            << "Tab stopped on " << focusedName();
+        EXPECT_FALSE (shownArea (*focused).isEmpty()) << "Tab stopped on " << focusedName() << ", which shows nowhere";
+    }
+}
+
+// Tab and Shift+Tab in the ZEV window and in Impostazioni (opened with Ctrl+,) right after
+// they open and after a click on their background, where the window itself holds the focus:
+// Tab goes to the first control, Shift+Tab to the last (the one Tab leaves for the first).
+TEST_F (KeyboardFocus, TabStartsInTheAdrWindowAndInImpostazioni)
+{
+    auto& window = *appWindow;
+    auto& main = window.main();
+    struct Case
+    {
+        const char* name;
+        std::function<juce::Component*()> open;
+        std::function<void()> close;
+    };
+    const auto modal = [] { return dynamic_cast<juce::DialogWindow*> (juce::Component::getCurrentlyModalComponent()); };
+    const Case cases[] = {
+        { "ZEV window", [&]() -> juce::Component* {
+              main.showAdrWindow();
+              return main.getToolWindows().adr.get();
+          }, [&] { main.getToolWindows().closeAdrWindow(); } },
+        { "Impostazioni", [&]() -> juce::Component* {
+              if (! pressKeys ({ "ctrl+comma" }) || ! runMessageLoopUntil ([&] { return modal() != nullptr; }, 30000))
+                  return nullptr;
+              return modal();
+          }, [&] {
+              if (auto* dialog = modal())
+                  dialog->exitModalState (0);
+              runMessageLoopUntil ([&] { return modal() == nullptr; }, 10000);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto* opened = c.open();
+        ASSERT_NE (opened, nullptr) << "the window did not open";
+        auto& shown = dynamic_cast<juce::ResizableWindow&> (*opened);
+        ASSERT_TRUE (becameActive (shown)) << "the window manager never activated the window";
+        auto& content = *shown.getContentComponent();
+
+        const auto stopInWindow = [&] {
+            auto* focused = juce::Component::getCurrentlyFocusedComponent();
+            return focused != nullptr && shown.isParentOf (focused)
+                   && (isControlOrField (*focused) || dynamic_cast<juce::ListBox*> (focused) != nullptr);
+        };
+        const auto press = [&] (const char* key, const std::function<bool()>& done) {
+            return pressKeys ({ key }) && runMessageLoopUntil (done, 10000);
+        };
+        // A point of the content itself if it shows, else of a part that takes no keys.
+        const auto free = freePoints (content, [&] (juce::Component& part, juce::Point<int>) { return ! part.getWantsKeyboardFocus(); });
+        ASSERT_FALSE (free.empty()) << "the window shows no background";
+        const auto onContent = std::find_if (free.begin(), free.end(), [&] (juce::Point<int> p) { return content.getComponentAt (p) == &content; });
+        const auto background = onContent != free.end() ? *onContent : free.front();
+        const auto clickBackground = [&] {
+            return clickOn (content, background)
+                   && runMessageLoopUntil ([&] { return ! stopInWindow(); }, 10000);
+        };
+
+        ASSERT_FALSE (stopInWindow()) << "a control holds the focus as the window opens: " << focusedName();
+        EXPECT_TRUE (press ("Tab", stopInWindow)) << "Tab right after the opening moved the focus to no control; it is on " << focusedName();
+        juce::Component::SafePointer<juce::Component> first (juce::Component::getCurrentlyFocusedComponent());
+        const auto onFirst = [&] { return first != nullptr && first->hasKeyboardFocus (false); };
+
+        ASSERT_TRUE (clickBackground()) << "the click on the background left the focus on " << focusedName();
+        EXPECT_TRUE (press ("Tab", onFirst)) << "Tab after a click on the background went to " << focusedName();
+
+        ASSERT_TRUE (clickBackground()) << "the click on the background left the focus on " << focusedName();
+        EXPECT_TRUE (press ("shift+Tab", stopInWindow)) << "Shift+Tab after a click on the background went to " << focusedName();
+        const auto last = focusedName();
+        // The last control: Tab goes from it round to the first.
+        EXPECT_TRUE (press ("Tab", onFirst)) << "Shift+Tab went to " << last << ", which Tab leaves for " << focusedName();
+
+        c.close();
+        ASSERT_TRUE (becameActive (window));
+    }
 }
