@@ -5,6 +5,8 @@
 #include <X11/Xutil.h>
 #include <dlfcn.h>
 
+#include <vector>
+
 namespace vesk::test
 {
 
@@ -50,6 +52,11 @@ bool ServerWindow::hintsAllow (juce::Point<int> size) const
     return (! minimum || (size.x >= minimum->x && size.y >= minimum->y)) && (! maximum || (size.x <= maximum->x && size.y <= maximum->y));
 }
 
+juce::Rectangle<int> ServerWindow::framed() const
+{
+    return frame ? frame->addedTo (area) : area;
+}
+
 juce::String ServerWindow::describe() const
 {
     if (! found)
@@ -60,6 +67,7 @@ juce::String ServerWindow::describe() const
                                  : juce::String ("none"));
     text << ", hints min " << (minimum ? minimum->toString() : juce::String ("none")) << " max "
          << (maximum ? maximum->toString() : juce::String ("none"));
+    text << ", work area " << (workArea ? workArea->toString() : juce::String ("none"));
     return text;
 }
 
@@ -95,22 +103,34 @@ ServerWindow readServerWindow (const juce::Component& window)
                 read.maximum = juce::Point<int> (hints.max_width, hints.max_height);
         }
 
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (x.property (display, id, x.atom (display, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL, &type, &format,
-                        &items, &after, &data)
-                == Success
-            && data != nullptr)
-        {
-            if (format == 32 && items == 4)
+        // A property of 32-bit cardinals, which Xlib hands over as longs; empty when unset.
+        const auto cardinals = [&] (Window of, const char* name, long count) {
+            std::vector<long> values;
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (x.property (display, of, x.atom (display, name, False), 0, count, False, XA_CARDINAL, &type, &format, &items,
+                            &after, &data)
+                    == Success
+                && data != nullptr)
             {
-                const auto* extents = reinterpret_cast<const long*> (data);   // left, right, top, bottom
-                read.frame = juce::BorderSize<int> ((int) extents[2], (int) extents[0], (int) extents[3], (int) extents[1]);
+                if (format == 32)
+                    values.assign (reinterpret_cast<const long*> (data), reinterpret_cast<const long*> (data) + items);
+                x.release (data);
             }
-            x.release (data);
-        }
+            return values;
+        };
+
+        if (const auto extents = cardinals (id, "_NET_FRAME_EXTENTS", 4); extents.size() == 4)   // left, right, top, bottom
+            read.frame = juce::BorderSize<int> ((int) extents[2], (int) extents[0], (int) extents[3], (int) extents[1]);
+
+        // x, y, width, height for each desktop, in order.
+        const auto desktop = cardinals (attributes.root, "_NET_CURRENT_DESKTOP", 1);
+        const auto current = desktop.size() == 1 ? (size_t) desktop[0] : 0;
+        if (const auto areas = cardinals (attributes.root, "_NET_WORKAREA", 1024); areas.size() >= 4 * (current + 1))
+            read.workArea = juce::Rectangle<int> ((int) areas[4 * current], (int) areas[4 * current + 1], (int) areas[4 * current + 2],
+                                                  (int) areas[4 * current + 3]);
     }
     return read;
 }

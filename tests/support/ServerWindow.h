@@ -19,9 +19,12 @@ struct ServerWindow
     juce::Rectangle<int> area;
     std::optional<juce::BorderSize<int>> frame;           // _NET_FRAME_EXTENTS, once the manager set it
     std::optional<juce::Point<int>> minimum, maximum;     // WM_NORMAL_HINTS, where given
+    std::optional<juce::Rectangle<int>> workArea;         // the root's _NET_WORKAREA, once the manager set it
 
     /** True when the hints let the client have that size. */
     bool hintsAllow (juce::Point<int> size) const;
+    /** The client with the frame around it (the client alone while no frame is known). */
+    juce::Rectangle<int> framed() const;
     juce::String describe() const;
 };
 

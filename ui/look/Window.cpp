@@ -1,6 +1,7 @@
 #include "ui/look/Window.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace vesk::theme
@@ -35,6 +36,21 @@ bool tabIntoWindow (juce::Component& window, const juce::KeyPress& key)
     stop->grabKeyboardFocus();
     return stop->hasKeyboardFocus (true);
 }
+
+namespace
+{
+/** The frame the manager draws around the program's windows with the system's title bar, as
+    another such window that it has framed knows it; none while none knows it. */
+juce::BorderSize<int> frameOfOthers (const juce::Component& window)
+{
+    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        if (auto* other = juce::TopLevelWindow::getTopLevelWindow (i);
+            other != &window && other->isOnDesktop() && other->isUsingNativeTitleBar() && other->getPeer() != nullptr)
+            if (const auto frame = other->getPeer()->getFrameSizeIfPresent(); frame && ! frame->isEmpty())
+                return *frame;
+    return {};
+}
+} // namespace
 
 /** The window's own limits, held in the base with the manager's frame added: JUCE's X11
     peer tells the manager the base's limits less that frame. Bounds are checked against
@@ -114,11 +130,24 @@ void Window::setResizeLimits (int minimumWidth, int minimumHeight, int maximumWi
 void Window::setVisible (bool shouldBeVisible)
 {
     if (shouldBeVisible && desktopWhenShown && ! isOnDesktop())
+    {
+        setBounds (withinWorkArea (getBounds()));
         addToDesktop();
+        shownAt = getBounds();
+    }
     else if (shouldBeVisible && ! isVisible() && isOnDesktop() && ! isFullScreen())
+    {
         placeAgain();
+        shownAt = getBounds();
+    }
     else if (! shouldBeVisible && isVisible())
+    {
         hiddenAt = getBounds();
+        shownAt = {};
+    }
+
+    // Showing brings the window to the front at once, before the manager has shown it.
+    const juce::ScopedValueSetter<bool> showing (beingShown, shouldBeVisible);
     juce::DocumentWindow::setVisible (shouldBeVisible);
 }
 
@@ -127,9 +156,56 @@ void Window::placeAgain()
     // A window manager places a window shown again anew (in a corner) unless the window
     // names its place, which the peer does only with bounds that change: the place the
     // window was hidden at, reached through a step beside it.
-    const auto place = hiddenAt.isEmpty() ? getBounds() : hiddenAt;
+    const auto place = withinWorkArea (hiddenAt.isEmpty() ? getBounds() : hiddenAt);
     setBounds (place.translated (0, 1));
     setBounds (place);
+}
+
+juce::Rectangle<int> Window::withinWorkArea (juce::Rectangle<int> place) const
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (place);
+    if (display == nullptr)
+        return place;
+
+    // The manager puts its frame's corner at the place a window names while the peer does
+    // not know the frame yet (a window going on the desktop), and its frame around the
+    // window once the peer knows it; all the program's windows with the system's title bar
+    // get the same frame.
+    auto* peer = isOnDesktop() ? getPeer() : nullptr;
+    const auto known = peer != nullptr ? peer->getFrameSizeIfPresent() : juce::ComponentPeer::OptionalBorderSize();
+    const auto frame = known ? *known : (isUsingNativeTitleBar() ? frameOfOthers (*this) : juce::BorderSize<int>());
+    const auto framed = known ? frame.addedTo (place)
+                              : place.withSize (place.getWidth() + frame.getLeftAndRight(), place.getHeight() + frame.getTopAndBottom());
+
+    // Along a side the frame is longer than the area, the window stays where it was put.
+    const auto within = [] (int start, int length, int areaStart, int areaLength) {
+        return length > areaLength ? start : juce::jlimit (areaStart, areaStart + areaLength - length, start);
+    };
+    const auto area = display->userArea;
+    return place.translated (within (framed.getX(), framed.getWidth(), area.getX(), area.getWidth()) - framed.getX(),
+                             within (framed.getY(), framed.getHeight(), area.getY(), area.getHeight()) - framed.getY());
+}
+
+void Window::keepPlace()
+{
+    if (shownAt.isEmpty() || ! isShowing())
+        return;
+    const auto place = shownAt;
+    shownAt = {};
+    if (isFullScreen() || isMinimised())
+        return;
+
+    // The manager moves the window by its frame when the peer did not know the frame yet;
+    // anything further is a place of its own choosing.
+    auto* peer = getPeer();
+    const auto known = peer != nullptr ? peer->getFrameSizeIfPresent() : juce::ComponentPeer::OptionalBorderSize();
+    const auto frame = known ? *known : juce::BorderSize<int>();
+    const auto away = getPosition() - place.getPosition();
+    const auto target = std::abs (away.x) > frame.getLeftAndRight() || std::abs (away.y) > frame.getTopAndBottom()
+                            ? withinWorkArea (place.withSize (getWidth(), getHeight()))
+                            : withinWorkArea (getBounds());
+    if (target.getPosition() != getPosition())
+        setTopLeftPosition (target.getPosition());
 }
 
 std::unique_ptr<juce::ComponentTraverser> Window::createKeyboardFocusTraverser()
@@ -146,6 +222,9 @@ void Window::moved()
 {
     juce::DocumentWindow::moved();
     followFrame();
+    // Moved before the manager framed it: by the program, which gives the window a new place.
+    if (auto* peer = isOnDesktop() ? getPeer() : nullptr; peer != nullptr && ! shownAt.isEmpty() && ! peer->getFrameSizeIfPresent())
+        shownAt = getBounds();
 }
 
 void Window::resized()
@@ -164,6 +243,14 @@ void Window::activeWindowStatusChanged()
 {
     juce::DocumentWindow::activeWindowStatusChanged();
     followFrame();
+}
+
+void Window::broughtToFront()
+{
+    juce::DocumentWindow::broughtToFront();
+    // Outside setVisible: the manager has mapped the window, at the place it chose.
+    if (! beingShown)
+        keepPlace();
 }
 
 void Window::followFrame()

@@ -56,6 +56,14 @@ protected:
       size before the manager's frame was known is brought back within its limits.
     - A window hidden and shown again is shown where it was, not where the manager would
       place it anew.
+    - A window opens wholly inside the display's work area, with the frame the manager draws
+      around it: moved up or left, or down or right, from the place its opener gave it when
+      that place would cut it.
+    - A window is where it was shown once the manager has shown it: JUCE's peer names the
+      window's place to the manager with its bounds, and takes the name back with the size
+      limits it writes on handling a configure event, so a manager slower than the program
+      may take the window with no place and put it where it likes (a corner). When the
+      manager shows the window away from its place, the window goes back there.
     Message thread. */
 class Window : private WindowLimits, public juce::DocumentWindow
 {
@@ -77,13 +85,18 @@ protected:
     void resized() override;
     void visibilityChanged() override;
     void activeWindowStatusChanged() override;
+    void broughtToFront() override;
 
 private:
     void followFrame();
     void placeAgain();
+    void keepPlace();
+    juce::Rectangle<int> withinWorkArea (juce::Rectangle<int> place) const;
 
     const bool desktopWhenShown;
     juce::Rectangle<int> hiddenAt;
+    juce::Rectangle<int> shownAt;   // until the manager has shown the window: where it was shown
+    bool beingShown = false;        // inside setVisible (true)
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Window)
 };

@@ -1,9 +1,10 @@
 // Every floating window under a window manager (openbox), opened as a user opens it, several
-// times, the first open after the start among them, while every core is busy. What the X
-// server gives the window's client is the window's own size, at least the least size its
-// window takes, never the 128 x 128 of a window that was never sized, where the window was
-// placed; the window manager is told the window's limits as they are, whatever frame it
-// draws; and the content fills the window.
+// times, the first open after the start among them, while every core is busier than the
+// program's own threads. What the X server gives the window's client is the window's own
+// size, at least the least size its window takes, never the 128 x 128 of a window that was
+// never sized, where the window was placed; the frame lies wholly in the manager's work area;
+// the window manager is told the window's limits as they are, whatever frame it draws; and
+// the content fills the window.
 
 #include "base/Settings.h"
 #include "fx/PluginHost.h"
@@ -43,13 +44,14 @@ using namespace vesk::test;
 
 namespace
 {
-/** One busy loop a core while it lives: a machine as busy as a user's can be. */
+/** Busy loops on every core while it lives: a machine as busy as a user's can be, or busier
+    than the program's own threads. */
 class BusyCores
 {
 public:
-    BusyCores()
+    explicit BusyCores (int loopsPerCore)
     {
-        for (int i = 0; i < juce::jmax (1, juce::SystemStats::getNumCpus()); ++i)
+        for (int i = 0; i < loopsPerCore * juce::jmax (1, juce::SystemStats::getNumCpus()); ++i)
             loops.emplace_back ([this] {
                 while (! stop.load (std::memory_order_relaxed))
                     spins.fetch_add (1, std::memory_order_relaxed);
@@ -93,8 +95,8 @@ juce::Point<int> sizeOf (juce::Rectangle<int> r) { return { r.getWidth(), r.getH
 
 /** What is wrong with the window as the X server holds it, a line each; empty when the
     client has the size `own` at the place the window was opened at (give or take the
-    frame the manager drew), at least `least`, with hints that allow it, and the program's
-    window and content have that size too. */
+    frame the manager drew), at least `least`, with hints that allow it, its frame lies in
+    the work area, and the program's window and content have that size too. */
 juce::String problemsOf (juce::ResizableWindow& window, juce::Point<int> own, juce::Point<int> openedCentre, juce::Point<int> least)
 {
     const auto server = readServerWindow (window);
@@ -116,6 +118,10 @@ juce::String problemsOf (juce::ResizableWindow& window, juce::Point<int> own, ju
         std::abs (server.area.getCentreX() - openedCentre.x) > frame.getLeftAndRight() + 1
         || std::abs (server.area.getCentreY() - openedCentre.y) > frame.getTopAndBottom() + 1)
         problems.add ("the client's centre " + server.area.getCentre().toString() + " is not where it opened, " + openedCentre.toString());
+    if (! server.workArea.has_value())
+        problems.add ("the window manager names no work area");
+    else if (! server.workArea->contains (server.framed()))
+        problems.add ("the frame " + server.framed().toString() + " is not wholly in the work area");
     if (sizeOf (window.getBounds()) != size)
         problems.add ("the program's window is " + sizeOf (window.getBounds()).toString());
     if (auto* content = window.getContentComponent();
@@ -176,7 +182,7 @@ TEST (WindowSizes, EveryFloatingWindowOpensAtItsOwnSizeAndPlaceUnderAWindowManag
     const JackServerSwitch noServer ("quillory-no-server");
     const auto film = scratchFolder().getChildFile ("sizes.mp4");
     ASSERT_TRUE (makeTestVideo (film, 2.0, 0));
-    const BusyCores busy;
+    const BusyCores busy (2);
     PointerMoves moves;
 
     // The strip floating from the stored position, at two starts.
