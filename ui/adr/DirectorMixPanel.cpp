@@ -65,6 +65,8 @@ DirectorMixPanel::DirectorMixPanel (Project& p, AudioEngine& e)
 
     viewport.setViewedComponent (&content, false);
     viewport.setScrollBarsShown (true, false);
+    // The rows' area takes no keys: Home, End and the arrows stay the window's commands.
+    viewport.setWantsKeyboardFocus (false);
 
     addAndMakeVisible (mixSwitch);
     addAndMakeVisible (explanation);

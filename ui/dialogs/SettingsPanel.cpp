@@ -94,6 +94,16 @@ juce::PropertyComponent* choice (juce::Value& value, const juce::String& name,
     return new juce::ChoicePropertyComponent (value, name, names, values);
 }
 
+/** A page of rows whose scrolling area is no Tab stop of its own: Tab goes through its rows'
+    controls as through the dialog's others. */
+juce::PropertyPanel* newPage()
+{
+    auto* page = new juce::PropertyPanel();
+    page->getViewport().setWantsKeyboardFocus (false);
+    page->getViewport().setFocusContainerType (juce::Component::FocusContainerType::none);
+    return page;
+}
+
 void addSection (juce::PropertyPanel& page, const juce::String& title, const juce::Array<juce::PropertyComponent*>& rows)
 {
     page.addSection (title, rows, true, -1, 0);
@@ -214,7 +224,7 @@ juce::Component* SettingsPanel::audioPage()
 
 juce::Component* SettingsPanel::recordingPage()
 {
-    auto* page = new juce::PropertyPanel();
+    auto* page = newPage();
 
     engine.ensureInputOpen();
     std::vector<std::pair<juce::String, juce::var>> inputs;
@@ -294,7 +304,7 @@ juce::Component* SettingsPanel::recordingPage()
 
 juce::Component* SettingsPanel::appearancePage()
 {
-    auto* page = new juce::PropertyPanel();
+    auto* page = newPage();
 
     std::vector<std::pair<juce::String, juce::var>> languages;
     for (const auto& language : availableLanguages())
@@ -330,7 +340,7 @@ juce::Component* SettingsPanel::appearancePage()
 
 juce::Component* SettingsPanel::keyboardPage()
 {
-    auto* page = new juce::PropertyPanel();
+    auto* page = newPage();
     addSection (*page, TRANS ("Tastiera"),
                 { button (TRANS ("Scorciatoie da tastiera"), TRANS ("Personalizza..."), actions.showKeyEditor) });
     return page;

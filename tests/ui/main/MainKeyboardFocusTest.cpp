@@ -25,6 +25,7 @@
 #include "support/ProjectTestAccess.h"
 #include "support/ScreenGrab.h"
 #include "support/SessionFixtures.h"
+#include "ui/dialogs/SettingsPanel.h"
 #include "ui/fx/BuiltinEditor.h"
 #include "ui/fx/InsertWindows.h"
 #include "ui/look/QuilloryLookAndFeel.h"
@@ -716,4 +717,48 @@ TEST_F (KeyboardFocus, TabStartsInTheAdrWindowAndInImpostazioni)
         c.close();
         ASSERT_TRUE (becameActive (window));
     }
+}
+
+// On every page of Impostazioni Tab goes from control to control and round again: no
+// scrolling area of a page holds the focus on its own, out of reach of the rows' controls.
+TEST_F (KeyboardFocus, TabGoesThroughTheControlsOfEveryPageOfImpostazioni)
+{
+    auto& main = appWindow->main();
+    ASSERT_TRUE (pressKeys ({ "ctrl+comma" }));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getDialogs().settingsDialog() != nullptr; }, 30000));
+    juce::Component::SafePointer<juce::DialogWindow> dialog (main.getDialogs().settingsDialog());
+    ASSERT_TRUE (becameActive (*dialog)) << "the window manager never activated Impostazioni";
+    auto* panel = dynamic_cast<SettingsPanel*> (dialog->getContentComponent());
+    ASSERT_NE (panel, nullptr);
+    auto& tabs = panel->getTabs();
+
+    for (int page = 0; page < tabs.getNumTabs(); ++page)
+    {
+        SCOPED_TRACE (tabs.getTabNames()[page].toStdString());
+        tabs.setCurrentTabIndex (page);
+        dialog->grabKeyboardFocus();
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return dialog->hasKeyboardFocus (false); }, 10000));
+
+        std::vector<juce::Component*> stops;
+        for (int presses = 0; presses < 60; ++presses)
+        {
+            auto* before = juce::Component::getCurrentlyFocusedComponent();
+            ASSERT_TRUE (pressKeys ({ "Tab" }));
+            if (! runMessageLoopUntil ([&] { return juce::Component::getCurrentlyFocusedComponent() != before; }, 10000))
+            {
+                EXPECT_GT (presses, 0) << "Tab moved the focus nowhere from " << focusedName();
+                break;   // a page of one stop
+            }
+            auto* stop = juce::Component::getCurrentlyFocusedComponent();
+            if (stop == nullptr || std::find (stops.begin(), stops.end(), stop) != stops.end())
+                break;
+            stops.push_back (stop);
+            EXPECT_TRUE (dialog->isParentOf (stop) && stop->isShowing()
+                         && (isControlOrField (*stop) || dynamic_cast<juce::ListBox*> (stop) != nullptr))
+                << "Tab stopped on " << focusedName();
+        }
+        EXPECT_FALSE (stops.empty()) << "Tab reached no control";
+    }
+    dialog->exitModalState (0);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getDialogs().settingsDialog() == nullptr; }, 10000));
 }
