@@ -1,7 +1,8 @@
 #include "ui/look/Window.h"
 
+#include "ui/look/MappedWindow.h"
+
 #include <cmath>
-#include <cstdlib>
 #include <vector>
 
 namespace vesk::theme
@@ -133,18 +134,16 @@ void Window::setVisible (bool shouldBeVisible)
     {
         setBounds (withinWorkArea (getBounds()));
         addToDesktop();
-        shownAt = getBounds();
+        awaitingMap = true;
+        followMapping();
     }
     else if (shouldBeVisible && ! isVisible() && isOnDesktop() && ! isFullScreen())
     {
+        awaitingMap = true;
         placeAgain();
-        shownAt = getBounds();
     }
     else if (! shouldBeVisible && isVisible())
-    {
         hiddenAt = getBounds();
-        shownAt = {};
-    }
 
     // Showing brings the window to the front at once, before the manager has shown it.
     const juce::ScopedValueSetter<bool> showing (beingShown, shouldBeVisible);
@@ -186,26 +185,26 @@ juce::Rectangle<int> Window::withinWorkArea (juce::Rectangle<int> place) const
                              within (framed.getY(), framed.getHeight(), area.getY(), area.getHeight()) - framed.getY());
 }
 
-void Window::keepPlace()
+void Window::followMapping()
 {
-    if (shownAt.isEmpty() || ! isShowing())
-        return;
-    const auto place = shownAt;
-    shownAt = {};
-    if (isFullScreen() || isMinimised())
+    auto* peer = awaitingMap && isOnDesktop() ? getPeer() : nullptr;
+    if (peer == nullptr)
         return;
 
-    // The manager moves the window by its frame when the peer did not know the frame yet;
-    // anything further is a place of its own choosing.
-    auto* peer = getPeer();
-    const auto known = peer != nullptr ? peer->getFrameSizeIfPresent() : juce::ComponentPeer::OptionalBorderSize();
-    const auto frame = known ? *known : juce::BorderSize<int>();
-    const auto away = getPosition() - place.getPosition();
-    const auto target = std::abs (away.x) > frame.getLeftAndRight() || std::abs (away.y) > frame.getTopAndBottom()
-                            ? withinWorkArea (place.withSize (getWidth(), getHeight()))
-                            : withinWorkArea (getBounds());
-    if (target.getPosition() != getPosition())
-        setTopLeftPosition (target.getPosition());
+    // ResizableWindow gives the peer its limits again on every move and resize.
+    if (beingShown || ! isVisible() || ! isMappedOnServer (peer->getNativeHandle()))
+    {
+        peer->setConstrainer (nullptr);
+        return;
+    }
+
+    // The manager has taken the window at its place: the limits go back, and a step there
+    // and back makes the peer tell them.
+    awaitingMap = false;
+    peer->setConstrainer (limits.get());
+    const auto place = getBounds();
+    setBounds (place.translated (0, 1));
+    setBounds (place);
 }
 
 std::unique_ptr<juce::ComponentTraverser> Window::createKeyboardFocusTraverser()
@@ -222,35 +221,35 @@ void Window::moved()
 {
     juce::DocumentWindow::moved();
     followFrame();
-    // Moved before the manager framed it: by the program, which gives the window a new place.
-    if (auto* peer = isOnDesktop() ? getPeer() : nullptr; peer != nullptr && ! shownAt.isEmpty() && ! peer->getFrameSizeIfPresent())
-        shownAt = getBounds();
+    followMapping();
 }
 
 void Window::resized()
 {
     juce::DocumentWindow::resized();
     followFrame();
+    followMapping();
 }
 
 void Window::visibilityChanged()
 {
     juce::DocumentWindow::visibilityChanged();
     followFrame();
+    followMapping();
 }
 
 void Window::activeWindowStatusChanged()
 {
     juce::DocumentWindow::activeWindowStatusChanged();
     followFrame();
+    followMapping();
 }
 
 void Window::broughtToFront()
 {
+    // The peer's map notice comes here too.
     juce::DocumentWindow::broughtToFront();
-    // Outside setVisible: the manager has mapped the window, at the place it chose.
-    if (! beingShown)
-        keepPlace();
+    followMapping();
 }
 
 void Window::followFrame()

@@ -59,11 +59,12 @@ protected:
     - A window opens wholly inside the display's work area, with the frame the manager draws
       around it: moved up or left, or down or right, from the place its opener gave it when
       that place would cut it.
-    - A window is where it was shown once the manager has shown it: JUCE's peer names the
-      window's place to the manager with its bounds, and takes the name back with the size
-      limits it writes on handling a configure event, so a manager slower than the program
-      may take the window with no place and put it where it likes (a corner). When the
-      manager shows the window away from its place, the window goes back there.
+    - A window is shown where it was put: JUCE's peer names the window's place to the
+      manager with its bounds, and takes the name back with the size limits it writes on
+      handling a configure event, so a manager slower than the program could take the window
+      with no place and put it where it likes (a corner, the bottom edge). Until the server
+      shows the window, its peer holds no limits, so the name stays; then it holds them again
+      and tells the manager.
     Message thread. */
 class Window : private WindowLimits, public juce::DocumentWindow
 {
@@ -90,13 +91,13 @@ protected:
 private:
     void followFrame();
     void placeAgain();
-    void keepPlace();
+    void followMapping();
     juce::Rectangle<int> withinWorkArea (juce::Rectangle<int> place) const;
 
     const bool desktopWhenShown;
     juce::Rectangle<int> hiddenAt;
-    juce::Rectangle<int> shownAt;   // until the manager has shown the window: where it was shown
-    bool beingShown = false;        // inside setVisible (true)
+    bool awaitingMap = false;   // shown, and not yet shown by the server
+    bool beingShown = false;    // inside setVisible (true)
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Window)
 };

@@ -18,6 +18,7 @@
 #include "support/PluginWindows.h"
 #include "support/PointerMoves.h"
 #include "support/ServerWindow.h"
+#include "support/SessionFixtures.h"
 #include "support/WebViewChild.h"
 #include "ui/main/CommandIds.h"
 #include "ui/main/ManualCommands.h"
@@ -209,8 +210,13 @@ TEST (WindowSizes, EveryFloatingWindowOpensAtItsOwnSizeAndPlaceUnderAWindowManag
     main.getPluginHost().addBuiltin (master, BuiltinFx::Kind::deesser);
     ASSERT_TRUE (master->chain != nullptr && ! master->chain->slots.empty());
     main.getMixerPane().show (true);
+    // A selected clip for the sample editor.
+    project.clips().replaceTrackClips (project.session().tracks.size() - 1,
+                                       { makeClip (1, makeAsset ("Battuta", 96000), 48000, 96000) });
+    project.selector().setSelectedClips ({ 1 });
     const auto* track = project.findTrack (trackId);
     ASSERT_NE (track, nullptr);
+    ASSERT_EQ (project.session().tracks.back().id, trackId);
     const auto* trackLive = track->live.get();
     ASSERT_TRUE (runMessageLoopUntil ([&] { auto* s = stripOf (main, trackLive); return s != nullptr && s->isShowing(); }, 10000));
     ASSERT_TRUE (runMessageLoopUntil ([&] {
@@ -242,6 +248,8 @@ TEST (WindowSizes, EveryFloatingWindowOpensAtItsOwnSizeAndPlaceUnderAWindowManag
               ASSERT_TRUE (pressKeys ({ "Down", "Down", "Down", "Down", "Return" }));
           },
           [&] { return main.getStripWindow(); }, [&] { main.setStripPos (0); }, stripSize, stripSize },
+        { "sample editor", [&] { fromMenu (main, CommandIds::openSampleEditor); }, [&] { return tools.sampleEditor.get(); },
+          [&] { tools.sampleEditor.get()->closeButtonPressed(); }, { 720, 300 } },
         { "ZEV window", [&] { fromMenu (main, CommandIds::showAdrWindow); }, [&] { return tools.adr.get(); },
           [&] { tools.closeAdrWindow(); }, { 860, 600 } },
         { "effect editor", [&] { ASSERT_TRUE (clickOn (parts (*stripOf (main, master.get())).insertButtons[0])); }, effectWindow,
