@@ -109,6 +109,26 @@ double AdrPanel::rate() const
     return juce::jmax (1.0, project.session().sampleRate);
 }
 
+void AdrPanel::CueTable::paintOverChildren (juce::Graphics& g)
+{
+    juce::TableListBox::paintOverChildren (g);
+    // Around the table lies the panel's ground; inside, its rows.
+    const auto& colours = theme::colourTable;
+    focusRing.paint (g, *this, { colours.bg, colours.bg, colours.lane, colours.laneAlt });
+}
+
+void AdrPanel::CueTable::focusGained (FocusChangeType cause)
+{
+    juce::TableListBox::focusGained (cause);
+    focusRing.gained (*this, cause);
+}
+
+void AdrPanel::CueTable::focusLost (FocusChangeType cause)
+{
+    juce::TableListBox::focusLost (cause);
+    focusRing.lost (*this);
+}
+
 void AdrPanel::setUpTable()
 {
     table.setColour (juce::ListBox::backgroundColourId, theme::colourTable.lane);

@@ -36,15 +36,45 @@ juce::Colour readableOn (juce::Colour ink, juce::Colour top, juce::Colour bottom
     return towards.withAlpha (ink.getFloatAlpha());
 }
 
-void paintFocusRing (juce::Graphics& g, const juce::Component& control, juce::Rectangle<float> area, float cornerRadius,
-                     bool orPart)
+RingSurround surroundOf (const juce::Component& control)
 {
-    if (! control.hasKeyboardFocus (orPart) || area.getWidth() < 6.0f || area.getHeight() < 6.0f)
+    // The fader panel runs from stripFixedA to stripFixedB, its top shaded by up to 30 % black.
+    const auto& c = colourTable;
+    if (control.getProperties().getWithDefault ("onLight", false))
+        return { c.stripFixedA, c.stripFixedA.interpolatedWith (juce::Colours::black, 0.3f), c.stripFixedA, c.stripFixedB };
+    return { c.bg, c.bg, c.bg, c.bg };
+}
+
+void paintRing (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius, const RingSurround& around)
+{
+    if (area.getWidth() < 6.0f || area.getHeight() < 6.0f)
         return;
-    g.setColour (colourTable.bgDeep);
+    // A colour moved to stand out goes a little beyond 3 : 1, so that its pixels hold it.
+    constexpr float least = 3.0f, moved = 3.2f;
+    const auto standsOut = [] (juce::Colour c, juce::Colour top, juce::Colour bottom) {
+        return contrastRatio (c, top) >= least && contrastRatio (c, bottom) >= least;
+    };
+    auto ring = colourTable.blue;
+    if (! standsOut (ring, around.outsideTop, around.outsideBottom))
+        ring = readableOn (ring, around.outsideTop, around.outsideBottom, moved);
+
+    // The face meets the line and, a pixel further, the ring: one of them stands out from it.
+    auto line = colourTable.bgDeep;
+    for (const auto face : { around.insideTop, around.insideBottom })
+        if (! standsOut (ring, face, face) && ! standsOut (line, face, face))
+            line = readableOn (colourTable.bgDeep, around.insideTop, around.insideBottom, moved);
+
+    g.setColour (line);
     g.drawRoundedRectangle (area.reduced (2.5f), juce::jmax (0.0f, cornerRadius - 2.0f), 1.0f);
-    g.setColour (colourTable.blue);
+    g.setColour (ring);
     g.drawRoundedRectangle (area.reduced (1.0f), cornerRadius, 2.0f);
+}
+
+void paintFocusRing (juce::Graphics& g, const juce::Component& control, juce::Rectangle<float> area, float cornerRadius,
+                     const RingSurround& around, bool orPart)
+{
+    if (control.hasKeyboardFocus (orPart))
+        paintRing (g, area, cornerRadius, around);
 }
 
 juce::Rectangle<float> paintButtonFace (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour faceColour,

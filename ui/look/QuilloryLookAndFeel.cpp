@@ -3,6 +3,8 @@
 #include "ui/look/Painting.h"
 #include "ui/look/Theme.h"
 
+#include <tuple>
+
 namespace vesk::theme
 {
 
@@ -192,21 +194,25 @@ void QuilloryLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button&
     const bool square = button.getProperties().getWithDefault ("square", false);
     paintButtonFace (g, button.getLocalBounds().toFloat(), base, square ? 1.5f : 6.0f, on,
                      shouldDrawButtonAsDown && button.isEnabled(), base.brighter (0.5f));
-    paintFocusRing (g, button, button.getLocalBounds().toFloat(), 1.5f);
+    auto around = surroundOf (button);
+    std::tie (around.insideTop, around.insideBottom) = buttonFaceEnds (base, on);
+    paintFocusRing (g, button, button.getLocalBounds().toFloat(), 1.5f, around);
 }
 
 void QuilloryLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool shouldDrawButtonAsHighlighted,
                                             bool shouldDrawButtonAsDown)
 {
     LookAndFeel_V4::drawToggleButton (g, button, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
-    paintFocusRing (g, button, button.getLocalBounds().toFloat(), 3.0f);
+    paintFocusRing (g, button, button.getLocalBounds().toFloat(), 3.0f, surroundOf (button));
 }
 
 void QuilloryLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown, int buttonX, int buttonY,
                                         int buttonW, int buttonH, juce::ComboBox& box)
 {
     LookAndFeel_V4::drawComboBox (g, width, height, isButtonDown, buttonX, buttonY, buttonW, buttonH, box);
-    paintFocusRing (g, box, box.getLocalBounds().toFloat(), 3.0f, true);
+    auto around = surroundOf (box);
+    around.insideTop = around.insideBottom = box.findColour (juce::ComboBox::backgroundColourId);
+    paintFocusRing (g, box, box.getLocalBounds().toFloat(), 3.0f, around, true);
 }
 
 juce::Font QuilloryLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)

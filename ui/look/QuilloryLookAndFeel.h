@@ -12,6 +12,8 @@ namespace vesk::theme
     Properties read from a component (getProperties):
     - text buttons: "square" (bool): corner radius 1.5 instead of 6 (faces cap it at 1.5
       anyway);
+    - buttons, toggles, boxes and sliders: "onLight" (bool): the control stands on the
+      mixer's light fader panel, and its focus ring stands out from that;
     - sliders: "onLight" (bool): a fader for light-coloured strips, dark knob marks;
       "ticks" (int, 11, at least 2) and "majorEvery" (int, 5, at least 1): a knob's ring
       of ticks; "centered" (bool): the knob's lit arc starts at the centre of the travel;

@@ -1,6 +1,7 @@
 #include "ui/timeline/TimelineView.h"
 
 #include "model/StripControl.h"
+#include "ui/look/Theme.h"
 #include "ui/timeline/gestures/Hover.h"
 #include "ui/timeline/gestures/TimelineGesture.h"
 #include "ui/timeline/layers/ClipPainter.h"
@@ -247,6 +248,24 @@ void TimelineView::paint (juce::Graphics& g)
     headers->paint (g);
     ruler->paint (g);
     overlay->paint (g);
+}
+
+void TimelineView::paintOverChildren (juce::Graphics& g)
+{
+    // Around the view lies the window's ground; inside the ring, the lanes, the header
+    // column, the ruler and the scroll bars' darker track.
+    const auto& colours = theme::colourTable;
+    focusRing.paint (g, *this, { colours.bg, colours.bg, colours.bgDeep, colours.lane });
+}
+
+void TimelineView::focusGained (FocusChangeType cause)
+{
+    focusRing.gained (*this, cause);
+}
+
+void TimelineView::focusLost (FocusChangeType)
+{
+    focusRing.lost (*this);
 }
 
 void TimelineView::paintClipWaveform (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> area)
