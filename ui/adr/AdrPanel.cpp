@@ -2,6 +2,7 @@
 
 #include "base/Plural.h"
 #include "model/Project.h"
+#include "ui/look/Painting.h"
 #include "ui/look/Theme.h"
 
 namespace vesk
@@ -50,6 +51,25 @@ public:
     {
         if (onCommit != nullptr)
             onCommit (row, column, getText());
+    }
+
+    // A cell Tab reaches shows it holds the focus.
+    void paint (juce::Graphics& g) override
+    {
+        juce::Label::paint (g);
+        theme::paintFocusRing (g, *this, getLocalBounds().toFloat(), 0.0f);
+    }
+
+    void focusGained (FocusChangeType cause) override
+    {
+        juce::Label::focusGained (cause);
+        repaint();
+    }
+
+    void focusLost (FocusChangeType cause) override
+    {
+        juce::Label::focusLost (cause);
+        repaint();
     }
 
 private:
@@ -112,9 +132,7 @@ double AdrPanel::rate() const
 void AdrPanel::CueTable::paintOverChildren (juce::Graphics& g)
 {
     juce::TableListBox::paintOverChildren (g);
-    // Around the table lies the panel's ground; inside, its rows.
-    const auto& colours = theme::colourTable;
-    focusRing.paint (g, *this, { colours.bg, colours.bg, colours.lane, colours.laneAlt });
+    focusRing.paint (g, *this);
 }
 
 void AdrPanel::CueTable::focusGained (FocusChangeType cause)

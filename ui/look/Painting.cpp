@@ -36,45 +36,35 @@ juce::Colour readableOn (juce::Colour ink, juce::Colour top, juce::Colour bottom
     return towards.withAlpha (ink.getFloatAlpha());
 }
 
-RingSurround surroundOf (const juce::Component& control)
+RingColours ringColoursOf (juce::Colour focus)
 {
-    // The fader panel runs from stripFixedA to stripFixedB, its top shaded by up to 30 % black.
-    const auto& c = colourTable;
-    if (control.getProperties().getWithDefault ("onLight", false))
-        return { c.stripFixedA, c.stripFixedA.interpolatedWith (juce::Colours::black, 0.3f), c.stripFixedA, c.stripFixedB };
-    return { c.bg, c.bg, c.bg, c.bg };
+    const auto dark = juce::Colours::black;
+    auto light = focus.withAlpha (1.0f);
+    for (int step = 1; step <= 20 && contrastRatio (light, dark) < 9.0f; ++step)
+        light = focus.withAlpha (1.0f).interpolatedWith (juce::Colours::white, (float) step / 20.0f);
+    return { light, dark };
 }
 
-void paintRing (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius, const RingSurround& around)
+void paintRing (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius, juce::Colour focus)
 {
-    if (area.getWidth() < 6.0f || area.getHeight() < 6.0f)
+    if (area.getWidth() < 10.0f || area.getHeight() < 10.0f)
         return;
-    // A colour moved to stand out goes a little beyond 3 : 1, so that its pixels hold it.
-    constexpr float least = 3.0f, moved = 3.2f;
-    const auto standsOut = [] (juce::Colour c, juce::Colour top, juce::Colour bottom) {
-        return contrastRatio (c, top) >= least && contrastRatio (c, bottom) >= least;
-    };
-    auto ring = colourTable.blue;
-    if (! standsOut (ring, around.outsideTop, around.outsideBottom))
-        ring = readableOn (ring, around.outsideTop, around.outsideBottom, moved);
-
-    // The face meets the line and, a pixel further, the ring: one of them stands out from it.
-    auto line = colourTable.bgDeep;
-    for (const auto face : { around.insideTop, around.insideBottom })
-        if (! standsOut (ring, face, face) && ! standsOut (line, face, face))
-            line = readableOn (colourTable.bgDeep, around.insideTop, around.insideBottom, moved);
-
-    g.setColour (line);
-    g.drawRoundedRectangle (area.reduced (2.5f), juce::jmax (0.0f, cornerRadius - 2.0f), 1.0f);
-    g.setColour (ring);
-    g.drawRoundedRectangle (area.reduced (1.0f), cornerRadius, 2.0f);
+    // Both strokes run along the same line, 2 px in: the dark one 4 px wide, the light one
+    // 2 px over its middle.
+    const auto colours = ringColoursOf (focus);
+    const auto line = area.reduced (2.0f);
+    const auto radius = juce::jmax (0.0f, cornerRadius - 2.0f);
+    g.setColour (colours.dark);
+    g.drawRoundedRectangle (line, radius, 4.0f);
+    g.setColour (colours.light);
+    g.drawRoundedRectangle (line, radius, 2.0f);
 }
 
 void paintFocusRing (juce::Graphics& g, const juce::Component& control, juce::Rectangle<float> area, float cornerRadius,
-                     const RingSurround& around, bool orPart)
+                     bool orPart)
 {
     if (control.hasKeyboardFocus (orPart))
-        paintRing (g, area, cornerRadius, around);
+        paintRing (g, area, cornerRadius, colourTable.blue);
 }
 
 juce::Rectangle<float> paintButtonFace (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour faceColour,

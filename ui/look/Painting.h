@@ -16,30 +16,26 @@ namespace vesk::theme
 juce::Rectangle<float> paintButtonFace (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour faceColour,
                                         float cornerRadius, bool on, bool pressed, juce::Colour ringColour);
 
-/** The colours a focus ring lies between, each from the top of the control to its bottom:
-    what the control stands on, just outside the ring, and the control's own face just
-    inside it (what it stands on again for a control that paints no face of its own). */
-struct RingSurround
+/** The two colours of a focus ring: `light`, the ring's colour taken towards white just far
+    enough to stand out from `dark` (black) by 9 : 1. Whatever colour lies beside such a ring
+    stands out from one of the two by at least 3 : 1, on any ground and any face. */
+struct RingColours
 {
-    juce::Colour outsideTop, outsideBottom, insideTop, insideBottom;
+    juce::Colour light, dark;
 };
+RingColours ringColoursOf (juce::Colour focus);
 
-/** What a control stands on, outside and inside: the mixer's light fader panel for a
-    control marked "onLight" (a bool property), else the window's background. */
-RingSurround surroundOf (const juce::Component& control);
-
-/** A focus ring along the inside of area: 2 px of the focus colour (the table's `blue`),
-    parted from the face inside by a 1 px line of the table's `bgDeep`, each standing out by
-    3 : 1 from what it meets. Where the focus colour does not stand out from what lies
-    outside, the ring takes the nearest colour that does; where neither the ring nor the
-    line stands out from the face, the line takes the nearest colour that does. Message
-    thread. */
-void paintRing (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius, const RingSurround& around);
+/** A focus ring along the inside of area, 4 px wide: 2 px of the light colour of focus
+    (ringColoursOf) between two 1 px lines of the dark one, so that what lies outside the ring
+    and the face inside it each meet both colours within 2 px. Nothing on an area under 10 px
+    either way. Message thread. */
+void paintRing (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius, juce::Colour focus);
 
 /** Marks the control that holds the keyboard focus (itself, or one of its parts when
-    `orPart`) with paintRing. Nothing when the control does not hold it. Message thread. */
+    `orPart`) with a ring of the focus colour (the table's `blue`, paintRing). Nothing when
+    the control does not hold it. Message thread. */
 void paintFocusRing (juce::Graphics& g, const juce::Component& control, juce::Rectangle<float> area, float cornerRadius,
-                     const RingSurround& around, bool orPart = false);
+                     bool orPart = false);
 
 /** The colours of the face paintButtonFace paints in faceColour, not pressed, at the top
     of its inner area (with the gloss) and at its bottom: a label that stands out from both

@@ -3,8 +3,6 @@
 #include "ui/look/Painting.h"
 #include "ui/look/Theme.h"
 
-#include <tuple>
-
 namespace vesk::theme
 {
 
@@ -194,25 +192,31 @@ void QuilloryLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button&
     const bool square = button.getProperties().getWithDefault ("square", false);
     paintButtonFace (g, button.getLocalBounds().toFloat(), base, square ? 1.5f : 6.0f, on,
                      shouldDrawButtonAsDown && button.isEnabled(), base.brighter (0.5f));
-    auto around = surroundOf (button);
-    std::tie (around.insideTop, around.insideBottom) = buttonFaceEnds (base, on);
-    paintFocusRing (g, button, button.getLocalBounds().toFloat(), 1.5f, around);
+    paintFocusRing (g, button, button.getLocalBounds().toFloat(), 1.5f);
 }
 
 void QuilloryLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool shouldDrawButtonAsHighlighted,
                                             bool shouldDrawButtonAsDown)
 {
     LookAndFeel_V4::drawToggleButton (g, button, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
-    paintFocusRing (g, button, button.getLocalBounds().toFloat(), 3.0f, surroundOf (button));
+    paintFocusRing (g, button, button.getLocalBounds().toFloat(), 3.0f);
 }
 
 void QuilloryLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown, int buttonX, int buttonY,
                                         int buttonW, int buttonH, juce::ComboBox& box)
 {
     LookAndFeel_V4::drawComboBox (g, width, height, isButtonDown, buttonX, buttonY, buttonW, buttonH, box);
-    auto around = surroundOf (box);
-    around.insideTop = around.insideBottom = box.findColour (juce::ComboBox::backgroundColourId);
-    paintFocusRing (g, box, box.getLocalBounds().toFloat(), 3.0f, around, true);
+    paintFocusRing (g, box, box.getLocalBounds().toFloat(), 3.0f, true);
+}
+
+void QuilloryLookAndFeel::drawTextEditorOutline (juce::Graphics& g, int width, int height, juce::TextEditor& editor)
+{
+    if (editor.isEnabled() && ! editor.isReadOnly() && editor.hasKeyboardFocus (true) && width >= 10 && height >= 10
+        && dynamic_cast<juce::AlertWindow*> (editor.getParentComponent()) == nullptr)
+        paintRing (g, juce::Rectangle<int> (width, height).toFloat(), 0.0f,
+                   editor.findColour (juce::TextEditor::focusedOutlineColourId));
+    else
+        LookAndFeel_V4::drawTextEditorOutline (g, width, height, editor);
 }
 
 juce::Font QuilloryLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)

@@ -12,8 +12,6 @@ namespace vesk::theme
     Properties read from a component (getProperties):
     - text buttons: "square" (bool): corner radius 1.5 instead of 6 (faces cap it at 1.5
       anyway);
-    - buttons, toggles, boxes and sliders: "onLight" (bool): the control stands on the
-      mixer's light fader panel, and its focus ring stands out from that;
     - sliders: "onLight" (bool): a fader for light-coloured strips, dark knob marks;
       "ticks" (int, 11, at least 2) and "majorEvery" (int, 5, at least 1): a knob's ring
       of ticks; "centered" (bool): the knob's lit arc starts at the centre of the travel;
@@ -60,13 +58,15 @@ public:
     static juce::String fileTimeText (juce::Time time);
 
     /** Buttons, toggles, boxes, faders and knobs that hold the keyboard focus show it with
-        a ring of the focus colour (paintFocusRing). */
+        a ring of the focus colour (paintFocusRing); a text field with a ring of its focused
+        outline colour. */
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
     void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool shouldDrawButtonAsHighlighted,
                            bool shouldDrawButtonAsDown) override;
     void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY, int buttonW,
                        int buttonH, juce::ComboBox&) override;
+    void drawTextEditorOutline (juce::Graphics&, int width, int height, juce::TextEditor&) override;
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
     void drawButtonText (juce::Graphics&, juce::TextButton&, bool shouldDrawButtonAsHighlighted,
                          bool shouldDrawButtonAsDown) override;

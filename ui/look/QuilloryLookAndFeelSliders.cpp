@@ -66,7 +66,7 @@ void QuilloryLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int
         drawLightFader (g, x, y, width, height, sliderPos, slider);
     else
         drawDarkFader (g, x, y, width, height, sliderPos, slider);
-    paintFocusRing (g, slider, slider.getLocalBounds().toFloat(), 3.0f, surroundOf (slider), true);
+    paintFocusRing (g, slider, slider.getLocalBounds().toFloat(), 3.0f, true);
 }
 
 void QuilloryLookAndFeel::drawDarkFader (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
@@ -258,7 +258,7 @@ void QuilloryLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int
                     juce::Justification::centredRight, true);
     }
     paintFocusRing (g, slider, juce::Rectangle<float> (cx - outer, cy - outer, 2.0f * outer, 2.0f * outer).expanded (1.0f),
-                    outer + 1.0f, surroundOf (slider), true);
+                    outer + 1.0f, true);
 }
 
 } // namespace vesk::theme

@@ -1,5 +1,7 @@
 #include "ui/look/TabFocusRing.h"
 
+#include "ui/look/Theme.h"
+
 namespace vesk::theme
 {
 
@@ -22,10 +24,10 @@ void TabFocusRing::lost (juce::Component& part)
     }
 }
 
-void TabFocusRing::paint (juce::Graphics& g, const juce::Component& part, const RingSurround& around) const
+void TabFocusRing::paint (juce::Graphics& g, const juce::Component& part) const
 {
     if (shown && part.hasKeyboardFocus (false))
-        paintRing (g, part.getLocalBounds().toFloat(), 0.0f, around);
+        paintRing (g, part.getLocalBounds().toFloat(), 0.0f, colourTable.blue);
 }
 
 } // namespace vesk::theme

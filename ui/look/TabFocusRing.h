@@ -19,7 +19,7 @@ public:
     void lost (juce::Component& part);
 
     /** The ring along the part's edge while it shows. */
-    void paint (juce::Graphics& g, const juce::Component& part, const RingSurround& around) const;
+    void paint (juce::Graphics& g, const juce::Component& part) const;
 
     bool isShown() const noexcept { return shown; }
 

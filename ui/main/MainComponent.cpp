@@ -433,9 +433,7 @@ void MainComponent::paint (juce::Graphics& g)
 void MainComponent::paintOverChildren (juce::Graphics& g)
 {
     paintJobOverlay (g, getLocalBounds(), *project);
-    // Around it the menu bar and the window's frame; inside, the toolbar and the panels.
-    const auto& colours = theme::colourTable;
-    focusRing.paint (g, *this, { colours.popupBg, colours.bg, colours.bg, colours.panel });
+    focusRing.paint (g, *this);
 }
 
 void MainComponent::focusGained (FocusChangeType cause)

@@ -130,9 +130,6 @@ ChannelStrip::ChannelStrip (Project& projectIn, PluginHost& hostIn, InsertWindow
     for (auto* button : { &muteButton, &soloButton, &phaseButton, &monoButton, &dimButton, &eqButton, &limButton,
                           &ceilingButton, &outButton, &masterLimiterButton })
         button->getProperties().set ("square", true);
-    // These stand on the light fader panel.
-    for (auto* button : { &muteButton, &soloButton, &phaseButton })
-        button->getProperties().set ("onLight", true);
 
     installHandlers();
     updateFromTrack();

@@ -1,7 +1,6 @@
 #include "ui/timeline/TimelineView.h"
 
 #include "model/StripControl.h"
-#include "ui/look/Theme.h"
 #include "ui/timeline/gestures/Hover.h"
 #include "ui/timeline/gestures/TimelineGesture.h"
 #include "ui/timeline/layers/ClipPainter.h"
@@ -252,10 +251,7 @@ void TimelineView::paint (juce::Graphics& g)
 
 void TimelineView::paintOverChildren (juce::Graphics& g)
 {
-    // Around the view lies the window's ground; inside the ring, the lanes, the header
-    // column, the ruler and the scroll bars' darker track.
-    const auto& colours = theme::colourTable;
-    focusRing.paint (g, *this, { colours.bg, colours.bg, colours.bgDeep, colours.lane });
+    focusRing.paint (g, *this);
 }
 
 void TimelineView::focusGained (FocusChangeType cause)

@@ -32,6 +32,7 @@ namespace
 {
 constexpr double leastContrast = 3.0;
 constexpr int margin = 3;   // px read around a stop, where a ring may meet what surrounds it
+constexpr int band = margin + 6;   // px from the picture's edge within which a ring lies
 
 /** What the focus changes in the picture of a stop. */
 struct RingReading
@@ -55,7 +56,11 @@ RingReading readRing (const juce::Image& with, const juce::Image& without)
         for (int x = 0; x < w; ++x)
         {
             const auto p = a.getPixelColour (x, y), q = b.getPixelColour (x, y);
-            if (std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen()) + std::abs (p.getBlue() - q.getBlue()) > 30)
+            // The ring runs along the stop's edge; what the focus changes further in (a text
+            // field's selected text) is no part of it.
+            const bool nearEdge = x < band || y < band || x >= w - band || y >= h - band;
+            if (nearEdge
+                && std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen()) + std::abs (p.getBlue() - q.getBlue()) > 30)
             {
                 ring[(size_t) (y * w + x)] = 1;
                 ++reading.ringPixels;

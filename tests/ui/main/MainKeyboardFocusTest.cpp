@@ -20,6 +20,7 @@
 #include "support/ScreenGrab.h"
 #include "ui/fx/BuiltinEditor.h"
 #include "ui/fx/InsertWindows.h"
+#include "ui/look/Painting.h"
 #include "ui/look/QuilloryLookAndFeel.h"
 #include "ui/look/ThemeList.h"
 #include "ui/main/MainComponent.h"
@@ -458,7 +459,7 @@ TEST_F (KeyboardFocus, TheControlThatHoldsTheFocusShowsIt)
                     {
                         ++edge;
                         const auto c = picture.getPixelAt (x, y);
-                        const auto focus = theme::colourTable.blue;
+                        const auto focus = theme::ringColoursOf (theme::colourTable.blue).light;
                         if (std::abs (c.getRed() - focus.getRed()) + std::abs (c.getGreen() - focus.getGreen())
                                 + std::abs (c.getBlue() - focus.getBlue()) < 48)
                             ++inColour;
