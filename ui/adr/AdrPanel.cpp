@@ -2,6 +2,7 @@
 
 #include "base/Plural.h"
 #include "model/Project.h"
+#include "ui/look/Painting.h"
 #include "ui/look/Theme.h"
 
 namespace vesk
@@ -50,6 +51,25 @@ public:
     {
         if (onCommit != nullptr)
             onCommit (row, column, getText());
+    }
+
+    // A cell Tab reaches shows it holds the focus.
+    void paint (juce::Graphics& g) override
+    {
+        juce::Label::paint (g);
+        theme::paintFocusRing (g, *this, getLocalBounds().toFloat(), 0.0f);
+    }
+
+    void focusGained (FocusChangeType cause) override
+    {
+        juce::Label::focusGained (cause);
+        repaint();
+    }
+
+    void focusLost (FocusChangeType cause) override
+    {
+        juce::Label::focusLost (cause);
+        repaint();
     }
 
 private:
@@ -107,6 +127,24 @@ AdrPanel::~AdrPanel()
 double AdrPanel::rate() const
 {
     return juce::jmax (1.0, project.session().sampleRate);
+}
+
+void AdrPanel::CueTable::paintOverChildren (juce::Graphics& g)
+{
+    juce::TableListBox::paintOverChildren (g);
+    focusRing.paint (g, *this);
+}
+
+void AdrPanel::CueTable::focusGained (FocusChangeType cause)
+{
+    juce::TableListBox::focusGained (cause);
+    focusRing.gained (*this, cause);
+}
+
+void AdrPanel::CueTable::focusLost (FocusChangeType cause)
+{
+    juce::TableListBox::focusLost (cause);
+    focusRing.lost (*this);
 }
 
 void AdrPanel::setUpTable()

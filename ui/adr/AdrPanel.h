@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/adr/StarRating.h"
+#include "ui/look/TabFocusRing.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -111,9 +112,21 @@ public:
 private:
     friend struct test::AdrPanelParts;
 
+    /** The cue table, with a ring along its edge while Tab gave it the focus. */
+    class CueTable : public juce::TableListBox
+    {
+    public:
+        void paintOverChildren (juce::Graphics& g) override;
+        void focusGained (FocusChangeType cause) override;
+        void focusLost (FocusChangeType cause) override;
+
+    private:
+        theme::TabFocusRing focusRing;
+    };
+
     Project& project;
     Actions actions;
-    juce::TableListBox table;
+    CueTable table;
 
     juce::TextButton importButton, newCueButton, deleteButton, mergeButton, settingsButton, csvButton,
         proToolsButton, bwfButton, recordButton, previousButton, nextButton, keepButton, discardButton,

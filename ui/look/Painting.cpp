@@ -36,15 +36,35 @@ juce::Colour readableOn (juce::Colour ink, juce::Colour top, juce::Colour bottom
     return towards.withAlpha (ink.getFloatAlpha());
 }
 
+RingColours ringColoursOf (juce::Colour focus)
+{
+    const auto dark = juce::Colours::black;
+    auto light = focus.withAlpha (1.0f);
+    for (int step = 1; step <= 20 && contrastRatio (light, dark) < 9.0f; ++step)
+        light = focus.withAlpha (1.0f).interpolatedWith (juce::Colours::white, (float) step / 20.0f);
+    return { light, dark };
+}
+
+void paintRing (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius, juce::Colour focus)
+{
+    if (area.getWidth() < 10.0f || area.getHeight() < 10.0f)
+        return;
+    // Both strokes run along the same line, 2 px in: the dark one 4 px wide, the light one
+    // 2 px over its middle.
+    const auto colours = ringColoursOf (focus);
+    const auto line = area.reduced (2.0f);
+    const auto radius = juce::jmax (0.0f, cornerRadius - 2.0f);
+    g.setColour (colours.dark);
+    g.drawRoundedRectangle (line, radius, 4.0f);
+    g.setColour (colours.light);
+    g.drawRoundedRectangle (line, radius, 2.0f);
+}
+
 void paintFocusRing (juce::Graphics& g, const juce::Component& control, juce::Rectangle<float> area, float cornerRadius,
                      bool orPart)
 {
-    if (! control.hasKeyboardFocus (orPart) || area.getWidth() < 6.0f || area.getHeight() < 6.0f)
-        return;
-    g.setColour (colourTable.bgDeep);
-    g.drawRoundedRectangle (area.reduced (2.5f), juce::jmax (0.0f, cornerRadius - 2.0f), 1.0f);
-    g.setColour (colourTable.blue);
-    g.drawRoundedRectangle (area.reduced (1.0f), cornerRadius, 2.0f);
+    if (control.hasKeyboardFocus (orPart))
+        paintRing (g, area, cornerRadius, colourTable.blue);
 }
 
 juce::Rectangle<float> paintButtonFace (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour faceColour,

@@ -16,10 +16,24 @@ namespace vesk::theme
 juce::Rectangle<float> paintButtonFace (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour faceColour,
                                         float cornerRadius, bool on, bool pressed, juce::Colour ringColour);
 
+/** The two colours of a focus ring: `light`, the ring's colour taken towards white just far
+    enough to stand out from `dark` (black) by 9 : 1. Whatever colour lies beside such a ring
+    stands out from one of the two by at least 3 : 1, on any ground and any face. */
+struct RingColours
+{
+    juce::Colour light, dark;
+};
+RingColours ringColoursOf (juce::Colour focus);
+
+/** A focus ring along the inside of area, 4 px wide: 2 px of the light colour of focus
+    (ringColoursOf) between two 1 px lines of the dark one, so that what lies outside the ring
+    and the face inside it each meet both colours within 2 px. Nothing on an area under 10 px
+    either way. Message thread. */
+void paintRing (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius, juce::Colour focus);
+
 /** Marks the control that holds the keyboard focus (itself, or one of its parts when
-    `orPart`): a 2 px ring of the focus colour (the table's `blue`) along the inside of area,
-    parted from what it surrounds by a dark line so that it shows on a face of its own
-    colour too. Nothing when the control does not hold it. Message thread. */
+    `orPart`) with a ring of the focus colour (the table's `blue`, paintRing). Nothing when
+    the control does not hold it. Message thread. */
 void paintFocusRing (juce::Graphics& g, const juce::Component& control, juce::Rectangle<float> area, float cornerRadius,
                      bool orPart = false);
 

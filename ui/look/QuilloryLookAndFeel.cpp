@@ -209,6 +209,16 @@ void QuilloryLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height
     paintFocusRing (g, box, box.getLocalBounds().toFloat(), 3.0f, true);
 }
 
+void QuilloryLookAndFeel::drawTextEditorOutline (juce::Graphics& g, int width, int height, juce::TextEditor& editor)
+{
+    if (editor.isEnabled() && ! editor.isReadOnly() && editor.hasKeyboardFocus (true) && width >= 10 && height >= 10
+        && dynamic_cast<juce::AlertWindow*> (editor.getParentComponent()) == nullptr)
+        paintRing (g, juce::Rectangle<int> (width, height).toFloat(), 0.0f,
+                   editor.findColour (juce::TextEditor::focusedOutlineColourId));
+    else
+        LookAndFeel_V4::drawTextEditorOutline (g, width, height, editor);
+}
+
 juce::Font QuilloryLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
 {
     return juce::Font (juce::jmin ((float) buttonHeight * 0.36f, 12.0f), juce::Font::bold);

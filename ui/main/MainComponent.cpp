@@ -433,6 +433,17 @@ void MainComponent::paint (juce::Graphics& g)
 void MainComponent::paintOverChildren (juce::Graphics& g)
 {
     paintJobOverlay (g, getLocalBounds(), *project);
+    focusRing.paint (g, *this);
+}
+
+void MainComponent::focusGained (FocusChangeType cause)
+{
+    focusRing.gained (*this, cause);
+}
+
+void MainComponent::focusLost (FocusChangeType)
+{
+    focusRing.lost (*this);
 }
 
 void MainComponent::resized()

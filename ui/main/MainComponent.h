@@ -3,6 +3,7 @@
 #include "engine/AudioEngine.h"
 #include "model/ProjectLinks.h"
 #include "ui/look/ClickFocus.h"
+#include "ui/look/TabFocusRing.h"
 #include "ui/main/BoothWindow.h"
 #include "ui/main/CharacterKeys.h"
 #include "ui/main/CheckActions.h"
@@ -136,7 +137,10 @@ private:
     //==============================================================================
     // The window's own work
     void paint (juce::Graphics& g) override;
+    /** The job overlay, and a ring along the edge while Tab gave this component the focus. */
     void paintOverChildren (juce::Graphics& g) override;
+    void focusGained (FocusChangeType cause) override;
+    void focusLost (FocusChangeType cause) override;
     void resized() override;
     /** Lays out everything below the toolbar; called whenever what is shown changes. */
     void layoutContent() override;
@@ -232,6 +236,7 @@ private:
     QuietKeys quietKeys { commandManager };
     KeyboardHome keyboardHome { *this };
     theme::ClickFocus clickFocus;   // a clicked button, box or slider in any window keeps no keyboard focus
+    theme::TabFocusRing focusRing;
     juce::AudioFormatManager formatManager;
     AudioEngine engine;
     std::unique_ptr<PluginHost> pluginHost;

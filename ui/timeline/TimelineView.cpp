@@ -249,6 +249,21 @@ void TimelineView::paint (juce::Graphics& g)
     overlay->paint (g);
 }
 
+void TimelineView::paintOverChildren (juce::Graphics& g)
+{
+    focusRing.paint (g, *this);
+}
+
+void TimelineView::focusGained (FocusChangeType cause)
+{
+    focusRing.gained (*this, cause);
+}
+
+void TimelineView::focusLost (FocusChangeType)
+{
+    focusRing.lost (*this);
+}
+
 void TimelineView::paintClipWaveform (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> area)
 {
     ClipPainter (*this).drawClipWaveform (g, clip, area, area);

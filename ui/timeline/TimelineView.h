@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/look/TabFocusRing.h"
 #include "ui/timeline/ChangedRows.h"
 #include "ui/timeline/TimelineContext.h"
 #include "ui/timeline/layers/HeaderLayer.h"
@@ -168,6 +169,10 @@ public:
     const HeaderLayer& headerLayer() const noexcept { return *headers; }
     const RulerLayer& rulerLayer() const noexcept { return *ruler; }
     const OverlayLayer& overlayLayer() const noexcept { return *overlay; }
+    /** A ring along the view's edge while Tab gave it the focus. */
+    void paintOverChildren (juce::Graphics& g) override;
+    void focusGained (FocusChangeType cause) override;
+    void focusLost (FocusChangeType cause) override;
 
     /** The timer's meter step: takes each track's peaks since the last tick, lets the bars
         fall 2 dB a tick and the hold 1 dB a tick after 45 ticks, and repaints a header's
@@ -208,6 +213,7 @@ private:
     std::unique_ptr<TimelineMenus> contextMenus;
     std::unique_ptr<Hover> hover;
     ChangedRows changedRows;
+    theme::TabFocusRing focusRing;
 
     /** The project's selected clips become exactly this one. */
     void selectClipAlone (juce::int64 clipId);

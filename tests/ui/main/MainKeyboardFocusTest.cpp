@@ -28,6 +28,7 @@
 #include "ui/dialogs/SettingsPanel.h"
 #include "ui/fx/BuiltinEditor.h"
 #include "ui/fx/InsertWindows.h"
+#include "ui/look/Painting.h"
 #include "ui/look/QuilloryLookAndFeel.h"
 #include "ui/look/ThemeList.h"
 #include "ui/main/EditActions.h"
@@ -471,7 +472,7 @@ TEST_F (KeyboardFocus, TheControlThatHoldsTheFocusShowsIt)
                     {
                         ++edge;
                         const auto c = picture.getPixelAt (x, y);
-                        const auto focus = theme::colourTable.blue;
+                        const auto focus = theme::ringColoursOf (theme::colourTable.blue).light;
                         if (std::abs (c.getRed() - focus.getRed()) + std::abs (c.getGreen() - focus.getGreen())
                                 + std::abs (c.getBlue() - focus.getBlue()) < 48)
                             ++inColour;
