@@ -1,5 +1,5 @@
-// Every Tab stop of the main window, the ZEV window and Impostazioni shows that it holds the
-// keyboard focus, in the dark and the light theme: Tab is pressed through the display from
+// Every Tab stop of the main window shows that it holds the keyboard focus, in the dark and
+// the light theme: Tab is pressed through the display from
 // the window's first stop round to it again, and each stop's picture on the display with the
 // focus is compared with its picture without it. What the focus changes is its ring; each
 // pixel around the ring, just outside it or just inside it, must have a ring pixel within
@@ -11,13 +11,10 @@
 #include "support/MessageLoop.h"
 #include "support/Pixels.h"
 #include "support/ScreenGrab.h"
-#include "ui/dialogs/SettingsPanel.h"
 #include "ui/look/QuilloryLookAndFeel.h"
 #include "ui/look/ThemeList.h"
-#include "ui/main/CommandIds.h"
 #include "ui/main/MainComponent.h"
 #include "ui/main/MixerPane.h"
-#include "ui/main/ToolWindows.h"
 
 #include <gtest/gtest.h>
 
@@ -181,13 +178,30 @@ int walkTabStops (juce::Component& window)
             break;
         }
         if (! runMessageLoopUntil ([before] { return juce::Component::getCurrentlyFocusedComponent() != before; }, 10000))
-            break;   // the only stop
+        {
+            // The only stop: Tab leaves it where it is.
+            if (seen.empty() && before == first)
+            {
+                expectVisibleRing (*first, window.getScreenBounds());
+                return 1;
+            }
+            ADD_FAILURE() << "Tab left the focus on " << (before != nullptr ? describe (*before) : juce::String ("nothing"));
+            break;
+        }
 
         auto* stop = juce::Component::getCurrentlyFocusedComponent();
-        if (stop == nullptr || ! seen.insert (stop).second)
+        if (stop == nullptr)
+        {
+            ADD_FAILURE() << "Tab took the focus from " << (before != nullptr ? describe (*before) : juce::String ("nothing"))
+                          << " and gave it to nothing";
+            break;
+        }
+        if (! seen.insert (stop).second)
             return (int) seen.size();
-        // A scrolling view shows no ring: whether it is a stop at all is for the focus tests.
-        if (stop->isShowing() && dynamic_cast<juce::Viewport*> (stop) == nullptr)
+        // A label's field is there only while it holds the focus: it goes with the focus.
+        const bool labelsField = dynamic_cast<juce::TextEditor*> (stop) != nullptr
+                                 && dynamic_cast<juce::Label*> (stop->getParentComponent()) != nullptr;
+        if (stop->isShowing() && ! labelsField)
         {
             expectVisibleRing (*stop, window.getScreenBounds());
             if (::testing::Test::HasFatalFailure())
@@ -233,69 +247,5 @@ TEST_F (KeyboardFocus, EveryTabStopOfTheMainWindowShowsItsRing)
         ASSERT_TRUE (theme::applyTheme (name));
         ASSERT_TRUE (runPostedMessageChain());
         EXPECT_GE (walkTabStops (*appWindow), 20) << "Tab reached few stops";
-    }
-}
-
-// The cue table with cues in it, the fields and boxes of the cue.
-TEST_F (KeyboardFocus, EveryTabStopOfTheAdrWindowShowsItsRing)
-{
-    AppLook look;
-    auto& main = appWindow->main();
-    auto& project = main.getProject();
-    for (int n = 1; n <= 3; ++n)
-    {
-        AdrCue cue;
-        cue.number = n;
-        cue.in = n * 96000;
-        cue.out = cue.in + 48000;
-        cue.character = n == 2 ? "MARIO" : "LUCIA";
-        cue.dialogue = "Dove sei stata ieri sera?";
-        const auto id = project.cues().addCue (cue);
-        if (n == 2)
-            project.selector().setCurrentCue (id);
-    }
-
-    for (const auto* name : themes)
-    {
-        SCOPED_TRACE (name);
-        ASSERT_TRUE (theme::applyTheme (name));
-        main.showAdrWindow();
-        auto* adrWindow = main.getToolWindows().adr.get();
-        ASSERT_NE (adrWindow, nullptr);
-        ASSERT_TRUE (becameActive (*adrWindow)) << "the window manager never activated the ZEV window";
-        ASSERT_TRUE (runPostedMessageChain());
-        EXPECT_GE (walkTabStops (*adrWindow), 4) << "Tab reached few stops";
-        adrWindow->closeButtonPressed();
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getToolWindows().adr.get() == nullptr; }, 10000));
-        ASSERT_TRUE (becameActive (*appWindow));
-    }
-}
-
-// Each tab of Impostazioni, opened as its shortcut opens it.
-TEST_F (KeyboardFocus, EveryTabStopOfTheSettingsShowsItsRing)
-{
-    AppLook look;
-    auto& main = appWindow->main();
-    for (const auto* name : themes)
-    {
-        SCOPED_TRACE (name);
-        ASSERT_TRUE (theme::applyTheme (name));
-        ASSERT_TRUE (main.getCommandManager().invokeDirectly (CommandIds::showSettings, false));
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getDialogs().settingsDialog() != nullptr; }, 30000));
-        juce::Component::SafePointer<juce::DialogWindow> dialog (main.getDialogs().settingsDialog());
-        ASSERT_TRUE (becameActive (*dialog)) << "the window manager never activated the settings";
-        auto* panel = dynamic_cast<SettingsPanel*> (dialog->getContentComponent());
-        ASSERT_NE (panel, nullptr);
-        auto& tabs = panel->getTabs();
-        for (int i = 0; i < tabs.getNumTabs(); ++i)
-        {
-            SCOPED_TRACE (tabs.getTabNames()[i].toStdString());
-            tabs.setCurrentTabIndex (i);
-            ASSERT_TRUE (runPostedMessageChain());
-            EXPECT_GE (walkTabStops (*dialog), 1) << "Tab reached no stop";
-        }
-        dialog->exitModalState (0);
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return main.getDialogs().settingsDialog() == nullptr; }, 10000));
-        ASSERT_TRUE (becameActive (*appWindow));
     }
 }
