@@ -199,9 +199,11 @@ void Window::followMapping()
     }
 
     // The manager has taken the window at its place: the limits go back, and a step there
-    // and back makes the peer tell them.
+    // and back makes the peer tell them (a full-screen window tells none).
     awaitingMap = false;
     peer->setConstrainer (limits.get());
+    if (isFullScreen() || isMinimised())
+        return;
     const auto place = getBounds();
     setBounds (place.translated (0, 1));
     setBounds (place);

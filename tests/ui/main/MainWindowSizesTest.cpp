@@ -192,7 +192,9 @@ TEST (WindowSizes, EveryFloatingWindowOpensAtItsOwnSizeAndPlaceUnderAWindowManag
         AppWindow appWindow ([] { settings::write (settings::transportPos, 3); });
         ASSERT_TRUE (becameActive (appWindow));
         auto& main = appWindow.main();
-        openAndCheck ({ "floating strip at the start", [] {}, [&] { return main.getStripWindow(); }, [&] { main.setStripPos (0); },
+        // The start's posted steps place the strip once the main window has its place.
+        openAndCheck ({ "floating strip at the start", [] { ASSERT_TRUE (runPostedMessageChain()); },
+                        [&] { return main.getStripWindow(); }, [&] { main.setStripPos (0); },
                         stripSize, stripSize },
                       start, moves, appWindow);
     }
