@@ -21,8 +21,6 @@ public:
     /** The ring along the part's edge while it shows. */
     void paint (juce::Graphics& g, const juce::Component& part) const;
 
-    bool isShown() const noexcept { return shown; }
-
 private:
     bool shown = false;
 };

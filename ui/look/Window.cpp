@@ -155,7 +155,13 @@ void Window::placeAgain()
     // A window manager places a window shown again anew (in a corner) unless the window
     // names its place, which the peer does only with bounds that change: the place the
     // window was hidden at, reached through a step beside it.
-    const auto place = withinWorkArea (hiddenAt.isEmpty() ? getBounds() : hiddenAt);
+    stepTo (withinWorkArea (hiddenAt.isEmpty() ? getBounds() : hiddenAt));
+}
+
+void Window::stepTo (juce::Rectangle<int> place)
+{
+    // The peer tells the manager the place (and, with its limits, those) only with bounds
+    // that change: a step beside the place first.
     setBounds (place.translated (0, 1));
     setBounds (place);
 }
@@ -202,11 +208,8 @@ void Window::followMapping()
     // and back makes the peer tell them (a full-screen window tells none).
     awaitingMap = false;
     peer->setConstrainer (limits.get());
-    if (isFullScreen() || isMinimised())
-        return;
-    const auto place = getBounds();
-    setBounds (place.translated (0, 1));
-    setBounds (place);
+    if (! isFullScreen() && ! isMinimised())
+        stepTo (getBounds());
 }
 
 std::unique_ptr<juce::ComponentTraverser> Window::createKeyboardFocusTraverser()

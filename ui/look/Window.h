@@ -91,6 +91,7 @@ protected:
 private:
     void followFrame();
     void placeAgain();
+    void stepTo (juce::Rectangle<int> place);
     void followMapping();
     juce::Rectangle<int> withinWorkArea (juce::Rectangle<int> place) const;
 

@@ -29,7 +29,7 @@ namespace
 {
 constexpr double leastContrast = 3.0;
 constexpr int margin = 3;   // px read around a stop, where a ring may meet what surrounds it
-constexpr int band = margin + 6;   // px from the picture's edge within which a ring lies
+constexpr int band = margin + 4;   // px from the picture's edge within which the 4 px ring lies
 
 /** What the focus changes in the picture of a stop. */
 struct RingReading
